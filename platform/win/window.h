@@ -15,13 +15,6 @@ using LPARAM = intptr_t;
 using LRESULT = intptr_t;
 using HINSTANCE = void*;
 
-struct POINT {
-  LONG x = 0, y = 0;
-};
-struct RECT {
-  LONG left = 0, top = 0, right = 0, bottom = 0;
-};
-
 struct MSG {
   HWND hwnd = nullptr;
   UINT message = 0;
