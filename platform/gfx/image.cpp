@@ -1,0 +1,363 @@
+#include "platform/gfx/image.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include <jpeglib.h>
+#include <png.h>
+
+#include "platform/core/text.h"
+
+namespace {
+
+bool Fail(std::string* error, const std::string& why) {
+  if (error) *error = why;
+  return false;
+}
+
+// ---------------------------------------------------------------- BMP
+
+uint32_t Le32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+         static_cast<uint32_t>(p[3]) << 24;
+}
+uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+
+// One colour channel described by a bit mask: where it sits and how to widen it to 8 bits.
+struct Channel {
+  uint32_t mask = 0;
+  int shift = 0;
+  uint32_t max = 0;
+  explicit Channel(uint32_t m) : mask(m) {
+    if (!mask) return;
+    while (!((mask >> shift) & 1u)) ++shift;
+    max = mask >> shift;
+  }
+  uint32_t Expand(uint32_t value, uint32_t absent) const {
+    if (!mask) return absent;
+    uint64_t v = (value & mask) >> shift;
+    return static_cast<uint32_t>((v * 255u + max / 2) / max);
+  }
+};
+
+constexpr uint32_t kBiRgb = 0, kBiRle8 = 1, kBiRle4 = 2, kBiBitfields = 3, kBiAlphaBitfields = 6;
+
+bool DecodeBmp(const uint8_t* data, size_t size, Image* out, std::string* error) {
+  if (size < 14 + 40) return Fail(error, "BMP: file too short for its headers");
+  const uint64_t offBits = Le32(data + 10);
+  const uint32_t headerSize = Le32(data + 14);
+  if (headerSize < 40 || headerSize > 1024) return Fail(error, "BMP: unsupported header size " + std::to_string(headerSize));
+  if (14ull + headerSize > size) return Fail(error, "BMP: header runs past the end of the file");
+  const uint8_t* h = data + 14;
+  const int32_t width = static_cast<int32_t>(Le32(h + 4));
+  const int32_t rawHeight = static_cast<int32_t>(Le32(h + 8));
+  const uint16_t bpp = Le16(h + 14);
+  const uint32_t compression = Le32(h + 16);
+  const uint32_t clrUsed = Le32(h + 32);
+
+  if (compression == kBiRle8 || compression == kBiRle4)
+    return Fail(error, "BMP: run-length compressed images are not supported");
+  if (compression != kBiRgb && compression != kBiBitfields && compression != kBiAlphaBitfields)
+    return Fail(error, "BMP: unsupported compression " + std::to_string(compression));
+  if (width <= 0 || rawHeight == 0 || rawHeight == INT32_MIN) return Fail(error, "BMP: bad image size");
+  const bool topDown = rawHeight < 0;
+  const uint32_t w = static_cast<uint32_t>(width);
+  const uint32_t ht = static_cast<uint32_t>(topDown ? -rawHeight : rawHeight);
+  if (w > kMaxImageSide || ht > kMaxImageSide) return Fail(error, "BMP: image larger than 8192 pixels on a side");
+
+  const bool bitfields = compression != kBiRgb;
+  if (bitfields && bpp != 16 && bpp != 32) return Fail(error, "BMP: bit fields need 16 or 32 bits per pixel");
+  if (!bitfields && bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)
+    return Fail(error, "BMP: unsupported bit depth " + std::to_string(bpp));
+
+  // Channel masks: inside a V2+ header, else right after a plain 40-byte header.
+  uint32_t masks[4] = {0, 0, 0, 0};
+  uint64_t tableEnd = 14ull + headerSize;
+  if (bitfields) {
+    int count = compression == kBiAlphaBitfields ? 4 : 3;
+    const uint8_t* m;
+    if (headerSize >= 52) {
+      m = h + 40;
+      if (headerSize >= 56) count = 4;
+    } else {
+      m = data + tableEnd;
+      tableEnd += 4ull * count;
+      if (tableEnd > size) return Fail(error, "BMP: colour masks run past the end of the file");
+    }
+    for (int i = 0; i < count; ++i) masks[i] = Le32(m + 4 * i);
+  } else if (bpp == 16) {
+    masks[0] = 0x7C00;
+    masks[1] = 0x03E0;
+    masks[2] = 0x001F;
+  }
+
+  uint32_t palette[256];
+  uint32_t paletteSize = 0;
+  if (bpp <= 8) {
+    const uint32_t full = 1u << bpp;
+    paletteSize = clrUsed == 0 || clrUsed > full ? full : clrUsed;
+    if (tableEnd + 4ull * paletteSize > size) return Fail(error, "BMP: palette runs past the end of the file");
+    for (uint32_t i = 0; i < paletteSize; ++i) {
+      const uint8_t* e = data + tableEnd + 4 * i;
+      palette[i] = 0xFF000000u | static_cast<uint32_t>(e[2]) << 16 | static_cast<uint32_t>(e[1]) << 8 | e[0];
+    }
+  }
+
+  const uint64_t stride = ((static_cast<uint64_t>(w) * bpp + 31) / 32) * 4;
+  if (offBits > size || stride * ht > size - offBits) return Fail(error, "BMP: pixel data runs past the end of the file");
+
+  const Channel red(masks[0]), green(masks[1]), blue(masks[2]), alpha(masks[3]);
+  const bool hasAlpha = bitfields && masks[3] != 0;
+  out->width = w;
+  out->height = ht;
+  out->hasAlpha = hasAlpha;
+  out->pixels.assign(static_cast<size_t>(w) * ht, 0);
+  for (uint32_t row = 0; row < ht; ++row) {
+    const uint8_t* src = data + offBits + stride * (topDown ? row : ht - 1 - row);
+    uint32_t* dst = out->pixels.data() + static_cast<size_t>(row) * w;
+    for (uint32_t x = 0; x < w; ++x) {
+      uint32_t argb;
+      if (bpp <= 8) {
+        const uint32_t bit = x * bpp;
+        const uint32_t index = (src[bit / 8] >> (8 - bpp - bit % 8)) & ((1u << bpp) - 1);
+        // An index past a short palette reads opaque black rather than memory that is not the palette.
+        argb = index < paletteSize ? palette[index] : 0xFF000000u;
+      } else if (bpp == 24) {
+        const uint8_t* p = src + 3 * x;
+        argb = 0xFF000000u | static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[0];
+      } else if (bpp == 32 && !bitfields) {
+        // The fourth byte of a plain 32-bit bitmap is padding, not alpha.
+        argb = 0xFF000000u | (Le32(src + 4 * x) & 0x00FFFFFFu);
+      } else {
+        const uint32_t v = bpp == 16 ? Le16(src + 2 * x) : Le32(src + 4 * x);
+        argb = alpha.Expand(v, 255) << 24 | red.Expand(v, 0) << 16 | green.Expand(v, 0) << 8 | blue.Expand(v, 0);
+      }
+      dst[x] = argb;
+    }
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------- PNG
+
+struct PngSource {
+  const uint8_t* data;
+  size_t size;
+  size_t pos;
+  char message[160];
+};
+
+void PngRead(png_structp png, png_bytep out, size_t n) {
+  auto* src = static_cast<PngSource*>(png_get_io_ptr(png));
+  if (n > src->size - src->pos) png_error(png, "file is truncated");
+  std::memcpy(out, src->data + src->pos, n);
+  src->pos += n;
+}
+void PngError(png_structp png, png_const_charp message) {
+  auto* src = static_cast<PngSource*>(png_get_error_ptr(png));
+  std::snprintf(src->message, sizeof src->message, "%s", message);
+  png_longjmp(png, 1);
+}
+void PngWarning(png_structp, png_const_charp) {}
+
+// Everything libpng may jump out of lives here; it owns no objects with destructors.
+void PngDecodeRows(png_structp png, png_infop info, Image* out, png_bytep* rows) {
+  png_read_info(png, info);
+  png_uint_32 w = 0, ht = 0;
+  int depth = 0, colour = 0;
+  png_get_IHDR(png, info, &w, &ht, &depth, &colour, nullptr, nullptr, nullptr);
+  if (w == 0 || ht == 0 || w > kMaxImageSide || ht > kMaxImageSide)
+    png_error(png, "image larger than 8192 pixels on a side");
+  const bool trns = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+  out->hasAlpha = (colour & PNG_COLOR_MASK_ALPHA) != 0 || trns;
+
+  // No gamma or colour management: samples go to the texture as stored.
+  if (depth == 16) png_set_strip_16(png);
+  if (colour == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+  if (colour == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
+  if (trns) png_set_tRNS_to_alpha(png);
+  if (colour == PNG_COLOR_TYPE_GRAY || colour == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
+  png_set_filler(png, 0xFF, PNG_FILLER_AFTER);  // B, G, R, A in memory = 0xAARRGGBB little-endian
+  png_set_bgr(png);
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  if (png_get_rowbytes(png, info) != static_cast<size_t>(w) * 4) png_error(png, "unexpected row layout");
+
+  out->width = w;
+  out->height = ht;
+  for (png_uint_32 y = 0; y < ht; ++y) rows[y] = reinterpret_cast<png_bytep>(out->pixels.data() + static_cast<size_t>(y) * w);
+  png_read_image(png, rows);
+  png_read_end(png, nullptr);
+}
+
+bool DecodePng(const uint8_t* data, size_t size, Image* out, std::string* error) {
+  PngSource src{data, size, 0, {0}};
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &src, PngError, PngWarning);
+  if (!png) return Fail(error, "PNG: out of memory");
+  png_infop info = png_create_info_struct(png);
+  if (!info) {
+    png_destroy_read_struct(&png, nullptr, nullptr);
+    return Fail(error, "PNG: out of memory");
+  }
+  png_set_read_fn(png, &src, PngRead);
+  png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
+
+  // The pixel and row buffers are sized from the header before decoding starts, by peeking at IHDR, so
+  // that nothing needs allocating between setjmp and the end of decoding.
+  // IHDR is the first chunk: signature (8), length (4), "IHDR" (4), width (4), height (4).
+  if (size < 33 || std::memcmp(data + 12, "IHDR", 4) != 0) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return Fail(error, "PNG: missing image header");
+  }
+  const uint32_t w = static_cast<uint32_t>(data[16]) << 24 | data[17] << 16 | data[18] << 8 | data[19];
+  const uint32_t ht = static_cast<uint32_t>(data[20]) << 24 | data[21] << 16 | data[22] << 8 | data[23];
+  if (w == 0 || ht == 0 || w > kMaxImageSide || ht > kMaxImageSide) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return Fail(error, "PNG: bad image size (the limit is 8192 pixels on a side)");
+  }
+  std::unique_ptr<png_bytep[]> rows(new png_bytep[ht]);
+  out->pixels.assign(static_cast<size_t>(w) * ht, 0);
+
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    *out = Image{};
+    return Fail(error, std::string("PNG: ") + src.message);
+  }
+  PngDecodeRows(png, info, out, rows.get());
+  png_destroy_read_struct(&png, &info, nullptr);
+  if (out->width != w || out->height != ht) {
+    *out = Image{};
+    return Fail(error, "PNG: header changed while reading");
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------- JPEG
+
+struct JpegError {
+  jpeg_error_mgr mgr;
+  jmp_buf jump;
+  char message[JMSG_LENGTH_MAX];
+  bool corrupt;
+};
+
+void JpegExit(j_common_ptr cinfo) {
+  auto* err = reinterpret_cast<JpegError*>(cinfo->err);
+  cinfo->err->format_message(cinfo, err->message);
+  longjmp(err->jump, 1);
+}
+void JpegMessage(j_common_ptr cinfo, int level) {
+  // Level -1 is a warning about damaged data (truncated or bad entropy codes): the decoder would go on with
+  // grey filler, but a damaged picture is a failed load, not a silently wrong texture.
+  if (level < 0) {
+    auto* err = reinterpret_cast<JpegError*>(cinfo->err);
+    if (!err->corrupt) cinfo->err->format_message(cinfo, err->message);
+    err->corrupt = true;
+  }
+}
+
+// Everything libjpeg may jump out of lives here; it owns no objects with destructors.
+void JpegDecodeRows(jpeg_decompress_struct* cinfo, Image* out, uint8_t* line, std::vector<uint32_t>* pixels) {
+  while (cinfo->output_scanline < cinfo->output_height) {
+    const JDIMENSION y = cinfo->output_scanline;
+    JSAMPROW row = line;
+    if (jpeg_read_scanlines(cinfo, &row, 1) != 1) break;
+    uint32_t* dst = pixels->data() + static_cast<size_t>(y) * out->width;
+    for (UINT x = 0; x < out->width; ++x) {
+      const uint8_t* p = line + 3 * x;
+      dst[x] = 0xFF000000u | static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2];
+    }
+  }
+  jpeg_finish_decompress(cinfo);
+}
+
+bool DecodeJpeg(const uint8_t* data, size_t size, Image* out, std::string* error) {
+  jpeg_decompress_struct cinfo;
+  JpegError err;
+  std::memset(&err, 0, sizeof err);
+  cinfo.err = jpeg_std_error(&err.mgr);
+  err.mgr.error_exit = JpegExit;
+  err.mgr.emit_message = JpegMessage;
+  jpeg_create_decompress(&cinfo);
+
+  // Allocated before setjmp so that a jump out of the decoder finds it intact.
+  std::unique_ptr<uint8_t[]> line(new uint8_t[static_cast<size_t>(kMaxImageSide) * 3]);
+  if (setjmp(err.jump)) {
+    jpeg_destroy_decompress(&cinfo);
+    *out = Image{};
+    return Fail(error, std::string("JPEG: ") + err.message);
+  }
+  jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+  jpeg_read_header(&cinfo, TRUE);
+  if (cinfo.image_width == 0 || cinfo.image_height == 0 || cinfo.image_width > kMaxImageSide ||
+      cinfo.image_height > kMaxImageSide) {
+    jpeg_destroy_decompress(&cinfo);
+    return Fail(error, "JPEG: bad image size (the limit is 8192 pixels on a side)");
+  }
+  if (cinfo.num_components != 1 && cinfo.num_components != 3) {
+    jpeg_destroy_decompress(&cinfo);
+    return Fail(error, "JPEG: only grey and colour images are supported");
+  }
+  cinfo.out_color_space = JCS_RGB;
+  jpeg_start_decompress(&cinfo);
+  if (cinfo.output_components != 3) {
+    jpeg_destroy_decompress(&cinfo);
+    return Fail(error, "JPEG: unexpected output layout");
+  }
+  out->width = cinfo.output_width;
+  out->height = cinfo.output_height;
+  out->hasAlpha = false;
+  out->pixels.assign(static_cast<size_t>(out->width) * out->height, 0xFF000000u);
+  JpegDecodeRows(&cinfo, out, line.get(), &out->pixels);
+  jpeg_destroy_decompress(&cinfo);
+  if (err.corrupt) {
+    *out = Image{};
+    return Fail(error, std::string("JPEG: damaged data: ") + err.message);
+  }
+  return true;
+}
+
+}  // namespace
+
+ImageFormat DetectImageFormat(const uint8_t* data, size_t size) {
+  static const uint8_t kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (!data) return ImageFormat::Unknown;
+  if (size >= 8 && std::memcmp(data, kPng, 8) == 0) return ImageFormat::Png;
+  if (size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF) return ImageFormat::Jpeg;
+  if (size >= 2 && data[0] == 'B' && data[1] == 'M') return ImageFormat::Bmp;
+  return ImageFormat::Unknown;
+}
+
+bool DecodeImage(const uint8_t* data, size_t size, Image* out, std::string* error) {
+  if (!out) return Fail(error, "no image to decode into");
+  *out = Image{};
+  bool ok = false;
+  switch (DetectImageFormat(data, size)) {
+    case ImageFormat::Bmp: ok = DecodeBmp(data, size, out, error); break;
+    case ImageFormat::Png: ok = DecodePng(data, size, out, error); break;
+    case ImageFormat::Jpeg: ok = DecodeJpeg(data, size, out, error); break;
+    case ImageFormat::Unknown: return Fail(error, "not a BMP, PNG or JPEG image");
+  }
+  if (!ok) *out = Image{};
+  return ok;
+}
+
+bool LoadImageFile(std::string_view gamePath, Image* out, std::string* error) {
+  if (!out) return Fail(error, "no image to decode into");
+  *out = Image{};
+  FILE* f = OpenGameFile(gamePath, "rb");
+  if (!f) return Fail(error, "cannot open \"" + SjisToUtf8(gamePath) + "\"");
+  std::vector<uint8_t> bytes;
+  uint8_t chunk[65536];
+  size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+  const bool readError = std::ferror(f) != 0;
+  std::fclose(f);
+  if (readError) return Fail(error, "cannot read \"" + SjisToUtf8(gamePath) + "\"");
+  std::string why;
+  if (!DecodeImage(bytes.data(), bytes.size(), out, &why))
+    return Fail(error, SjisToUtf8(gamePath) + ": " + why);
+  return true;
+}
