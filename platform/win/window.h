@@ -71,6 +71,9 @@ HWND SetFocus(HWND hwnd);
 BOOL GetWindowRect(HWND hwnd, RECT* rect);
 // The native handle the GL device binds to (SDL_Window*), for the device only.
 void* GetNativeWindow(HWND hwnd);
+// Where the 800 x 600 picture sits inside a window of the given pixel size: the largest rectangle of
+// the same shape, centred (top-left origin). The device draws there and the cursor is mapped from it.
+RECT LetterboxRect(int windowWidth, int windowHeight, int logicalWidth = 800, int logicalHeight = 600);
 
 // True when a message is waiting; the message is left in the queue. Pumps window-system events first.
 BOOL PeekMessageA(MSG* msg);

@@ -1,0 +1,52 @@
+// The drawing device on OpenGL (2.1 compatibility profile, fixed function, framebuffer objects).
+//
+// The game draws into an 800 x 600 off-screen picture with a 16-bit depth buffer, exactly the back buffer
+// it was written for; Present scales that picture into the window, keeping its shape. Every draw applies
+// the state kept by the base class, so what the game reads back and what appears always agree.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "platform/gfx/device.h"
+
+struct GLFunctions;
+
+class GLDevice : public Device {
+ public:
+  // Creates a GL context on the SDL window (an SDL_Window*) and the off-screen picture.
+  // Null, with the reason on stderr, when OpenGL cannot be set up.
+  static GLDevice* Create(void* sdlWindow);
+
+  HRESULT Clear(DWORD count, const void* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) override;
+  HRESULT Present(const void* src, const void* dst, void* window, const void* dirty) override;
+  HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices, UINT stride) override;
+  HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UINT numVertices, UINT primitiveCount,
+                                 const void* indices, D3DFORMAT indexFormat, const void* vertices,
+                                 UINT stride) override;
+  void ForgetTexture(Texture* texture) override;
+  bool ReadBackBuffer(std::vector<uint32_t>* argb) const override;
+  bool IsNull() const override { return false; }
+
+ protected:
+  ~GLDevice() override;
+
+ private:
+  GLDevice() = default;
+  bool Init(void* sdlWindow);
+  bool MakeCurrent() const;
+  // Sets the GL pipeline from the state cache for a draw of the given vertex format.
+  void ApplyState(DWORD fvf, bool blendedOnCpu);
+  void BindTexture();
+  // Points the GL arrays at `count` vertices starting at `first` (indexes stay valid: arrays start at 0).
+  bool SetUpArrays(DWORD fvf, const uint8_t* vertices, UINT stride, UINT first, UINT count);
+  HRESULT Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* indices, D3DFORMAT indexFormat,
+               const void* vertices, UINT stride);
+
+  void* window_ = nullptr;   // SDL_Window*
+  void* context_ = nullptr;  // SDL_GLContext
+  GLFunctions* gl_ = nullptr;
+  uint32_t fbo_ = 0, colorRb_ = 0, depthRb_ = 0;
+  // Per-draw scratch for vertices the device rewrites (blended positions, colours in GL byte order).
+  std::vector<float> positions_, normals_;
+  std::vector<uint8_t> colors_;
+};
