@@ -1,0 +1,122 @@
+#include "platform/audio/output.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "platform/audio/audio.h"
+#include "platform/core/clock.h"
+
+namespace {
+
+AudioBackend g_wanted = AudioBackend::Auto;
+int g_users = 0;
+bool g_null = false;
+bool g_warned = false;
+audio_output::DeviceFormat g_format;
+std::vector<bool> g_channelBusy;
+
+constexpr int kFirstChannels = 64;
+
+void WarnOnce(const char* what) {
+  if (g_warned) return;
+  g_warned = true;
+  std::fprintf(stderr, "audio: %s: %s\n", what, SDL_GetError());
+}
+
+bool OpenMixer() {
+  return Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) == 0;
+}
+
+// The system's device first, then SDL's silent dummy device (it still mixes, so playing states stay
+// real), then nothing.
+bool OpenDevice() {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+    if (OpenMixer()) return true;
+    WarnOnce("no audio device, using a silent one");
+    SDL_AudioQuit();
+    if (SDL_AudioInit("dummy") == 0 && OpenMixer()) return true;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return false;
+  }
+  WarnOnce("no audio device, using a silent one");
+  SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+    if (OpenMixer()) return true;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+  return false;
+}
+
+}  // namespace
+
+void AudioSetBackend(AudioBackend backend) { g_wanted = backend; }
+
+AudioBackend AudioActiveBackend() {
+  if (g_users == 0) return AudioBackend::Auto;
+  return g_null ? AudioBackend::Null : AudioBackend::Device;
+}
+
+void AudioPump() { audio_output::PumpMusic(); }
+
+namespace audio_output {
+
+void Acquire() {
+  if (g_users++ > 0) return;
+  bool wantNull = g_wanted == AudioBackend::Null || (g_wanted == AudioBackend::Auto && ClockIsVirtual());
+  g_null = true;
+  if (!wantNull) {
+    if (OpenDevice()) {
+      g_null = false;
+      int freq = 0, channels = 0;
+      Uint16 format = 0;
+      Mix_QuerySpec(&freq, &format, &channels);
+      g_format = DeviceFormat{freq, format, channels};
+      Mix_AllocateChannels(kFirstChannels);
+      g_channelBusy.assign(kFirstChannels, false);
+    } else {
+      WarnOnce("no audio output at all, sounds are timed only");
+    }
+  }
+}
+
+void Release() {
+  if (g_users == 0 || --g_users > 0) return;
+  if (!g_null) {
+    Mix_HaltChannel(-1);
+    Mix_CloseAudio();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+  g_channelBusy.clear();
+  g_null = false;
+}
+
+bool IsNull() { return g_null; }
+
+const DeviceFormat& Format() { return g_format; }
+
+int TakeChannel() {
+  if (g_null) return -1;
+  for (size_t i = 0; i < g_channelBusy.size(); ++i) {
+    if (!g_channelBusy[i]) {
+      g_channelBusy[i] = true;
+      return static_cast<int>(i);
+    }
+  }
+  int grown = static_cast<int>(g_channelBusy.size()) * 2;
+  if (Mix_AllocateChannels(grown) != grown) return -1;
+  int channel = static_cast<int>(g_channelBusy.size());
+  g_channelBusy.resize(static_cast<size_t>(grown), false);
+  g_channelBusy[static_cast<size_t>(channel)] = true;
+  return channel;
+}
+
+void GiveChannel(int channel) {
+  if (channel < 0 || static_cast<size_t>(channel) >= g_channelBusy.size()) return;
+  Mix_HaltChannel(channel);
+  g_channelBusy[static_cast<size_t>(channel)] = false;
+}
+
+}  // namespace audio_output
