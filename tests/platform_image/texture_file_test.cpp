@@ -1,0 +1,159 @@
+#include "platform/gfx/texture_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "tests/platform_image/image_writers.h"
+
+using namespace testimg;
+
+namespace {
+
+// Each test runs in a fresh directory of its own, as the game runs in its data directory.
+class TextureFromFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    oldCwd_ = cwd;
+    const char* tmp = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
+    std::string tmpl = std::string(tmp) + "/texfile_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    dir_ = tmpl;
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    mkdir("BMP", 0755);
+    device_ = CreateNullDevice();
+  }
+  void TearDown() override {
+    SafeRelease(device_);
+    ASSERT_EQ(chdir(oldCwd_.c_str()), 0);
+    std::string cmd = "rm -rf '" + dir_ + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+  }
+
+  // The 2D pictures' way in: unscaled, one level, optional colour key.
+  HRESULT LoadText(const char* file, UINT w, UINT h, D3DCOLOR key, Texture** out) {
+    return D3DXCreateTextureFromFileExA(device_, file, w == 0 ? D3DX_DEFAULT : w, h == 0 ? D3DX_DEFAULT : h, 1, 0,
+                                        D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_FILTER_NONE, D3DX_DEFAULT, key,
+                                        nullptr, nullptr, out);
+  }
+
+  static std::vector<uint32_t> Pattern(int w, int h) {
+    std::vector<uint32_t> px(size_t(w) * h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) px[size_t(y) * w + x] = uint32_t(x & 0xFF) << 16 | uint32_t(y & 0xFF) << 8 | uint32_t((x >> 8) * 16 + (y >> 8));
+    return px;
+  }
+
+  Device* device_ = nullptr;
+  std::string dir_, oldCwd_;
+};
+
+TEST_F(TextureFromFile, ImageIsPlacedUnscaledAtTheTopLeft) {
+  struct Size {
+    int imageW, imageH;
+    UINT askW, askH;
+    UINT texW, texH;
+  } sizes[] = {
+      {1024, 512, 1024, 512, 1024, 512},  // the usual case: texel (x, y) is pixel (x, y)
+      {100, 37, 0, 0, 128, 64},           // size from the file, rounded up to powers of two
+      {64, 64, 32, 16, 32, 16},           // bigger than asked: cropped, never shrunk
+      {3, 5, 16, 8, 16, 8},
+  };
+  for (const Size& s : sizes) {
+    SCOPED_TRACE(std::to_string(s.imageW) + "x" + std::to_string(s.imageH));
+    const std::vector<uint32_t> px = Pattern(s.imageW, s.imageH);
+    ASSERT_TRUE(WriteFile("BMP/pic.bmp", WriteBmp(BmpSpec{}, s.imageW, s.imageH, px)));
+    Texture* tex = nullptr;
+    // The trailing dot is how some of the game's names are written; it is not part of the file's name.
+    ASSERT_EQ(LoadText("BMP/pic.bmp.", s.askW, s.askH, 0, &tex), S_OK);
+    ASSERT_NE(tex, nullptr);
+    EXPECT_EQ(tex->Width(), s.texW);
+    EXPECT_EQ(tex->Height(), s.texH);
+    EXPECT_EQ(tex->Levels(), 1u);
+    EXPECT_FALSE(tex->HasAlpha());
+    int wrong = 0;
+    for (UINT y = 0; y < tex->Height(); ++y)
+      for (UINT x = 0; x < tex->Width(); ++x) {
+        const bool inside = x < UINT(s.imageW) && y < UINT(s.imageH);
+        const uint32_t want = inside ? 0xFF000000u | px[size_t(y) * s.imageW + x] : 0u;
+        wrong += tex->Texel(x, y) != want;
+      }
+    EXPECT_EQ(wrong, 0);
+    tex->Release();
+  }
+}
+
+TEST_F(TextureFromFile, ColourKeyMatchesAllFourBytes) {
+  // Magenta, white, near-white and a half-transparent magenta, as a PNG with alpha and as a plain BMP.
+  const std::vector<uint32_t> argb = {0xFFFF00FFu, 0xFFFFFFFFu, 0xFFFEFEFEu, 0x80FF00FFu};
+  ASSERT_TRUE(WriteFile("BMP/key.png", WriteRgbaPng(4, 1, argb)));
+  std::vector<uint32_t> rgb;
+  for (uint32_t c : argb) rgb.push_back(c & 0xFFFFFF);
+  ASSERT_TRUE(WriteFile("BMP/key.bmp", WriteBmp(BmpSpec{}, 4, 1, rgb)));
+
+  struct KeyCase {
+    const char* file;
+    D3DCOLOR key;
+    std::vector<uint32_t> texels;
+    bool alpha;
+  } cases[] = {
+      {"BMP/key.png", 0xFFFF00FFu, {0, 0xFFFFFFFFu, 0xFFFEFEFEu, 0x80FF00FFu}, true},
+      {"BMP/key.png", 0xFFFFFFFFu, {0xFFFF00FFu, 0, 0xFFFEFEFEu, 0x80FF00FFu}, true},
+      {"BMP/key.png", 0, argb, true},
+      {"BMP/key.bmp", 0xFFFF00FFu, {0, 0xFFFFFFFFu, 0xFFFEFEFEu, 0}, true},  // no alpha in the file: A = FF
+      {"BMP/key.bmp", 0, {0xFFFF00FFu, 0xFFFFFFFFu, 0xFFFEFEFEu, 0xFFFF00FFu}, false},
+  };
+  for (const KeyCase& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " key " + std::to_string(c.key));
+    Texture* tex = nullptr;
+    ASSERT_EQ(LoadText(c.file, 4, 1, c.key, &tex), S_OK);
+    EXPECT_EQ(tex->HasAlpha(), c.alpha);
+    for (UINT x = 0; x < 4; ++x) EXPECT_EQ(tex->Texel(x, 0), c.texels[x]) << "texel " << x;
+    tex->Release();
+  }
+}
+
+TEST_F(TextureFromFile, FailureGivesNullAndANegativeStatus) {
+  ASSERT_TRUE(WriteFile("BMP/broken.png", Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0}));
+  for (const char* file : {"BMP/missing.bmp", "BMP/broken.png", "BMP"}) {
+    SCOPED_TRACE(file);
+    Texture* tex = reinterpret_cast<Texture*>(uintptr_t(0x1234));
+    EXPECT_LT(LoadText(file, 256, 256, 0xFFFF00FFu, &tex), 0);
+    EXPECT_EQ(tex, nullptr);
+    tex = reinterpret_cast<Texture*>(uintptr_t(0x1234));
+    EXPECT_LT(D3DXCreateTextureFromFileA(device_, file, &tex), 0);
+    EXPECT_EQ(tex, nullptr);
+  }
+  Texture* tex = nullptr;
+  EXPECT_LT(D3DXCreateTextureFromFileA(nullptr, "BMP/missing.bmp", &tex), 0);
+  EXPECT_LT(D3DXCreateTextureFromFileA(device_, nullptr, &tex), 0);
+  EXPECT_EQ(tex, nullptr);
+}
+
+TEST_F(TextureFromFile, MaterialTexturesAreStretchedWithMipmaps) {
+  // 3 x 2 image: left column red, middle green, right blue; stretched to 4 x 2.
+  const std::vector<uint32_t> px = {0xFF0000, 0x00FF00, 0x0000FF, 0xFF0000, 0x00FF00, 0x0000FF};
+  ASSERT_TRUE(WriteFile("skin.bmp", WriteBmp(BmpSpec{}, 3, 2, px)));
+  Texture* tex = nullptr;
+  ASSERT_EQ(D3DXCreateTextureFromFileA(device_, "skin.bmp", &tex), S_OK);
+  EXPECT_EQ(tex->Width(), 4u);
+  EXPECT_EQ(tex->Height(), 2u);
+  EXPECT_EQ(tex->Levels(), 3u);  // 4x2, 2x1, 1x1
+  for (UINT y = 0; y < 2; ++y) {
+    EXPECT_EQ(tex->Texel(0, y), 0xFFFF0000u);  // edges keep the edge pixels
+    EXPECT_EQ(tex->Texel(3, y), 0xFF0000FFu);
+    // Inner texels are blends of their neighbours, fully opaque: no transparent padding anywhere.
+    for (UINT x = 1; x < 3; ++x) {
+      EXPECT_EQ(tex->Texel(x, y) >> 24, 0xFFu);
+      EXPECT_GT((tex->Texel(x, y) >> 8) & 0xFF, 0x40u);
+    }
+  }
+  tex->Release();
+}
+
+}  // namespace
