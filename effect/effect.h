@@ -16,7 +16,7 @@ class Sprite;
 // One vertex of an effect quad: the same layout as the field's vertices.
 struct TLVERTEX_EF {
   D3DXVECTOR3 Pos;  // in the particle's local space
-  D3DCOLOR Color;   // alpha = the particle's opacity, colour white
+  D3DCOLOR Color = 0;  // alpha = the particle's opacity, colour white
   D3DXVECTOR2 Tex;
 };
 static_assert(sizeof(TLVERTEX_EF) == 24, "effect vertices are drawn with a 24-byte stride");
