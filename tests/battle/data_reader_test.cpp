@@ -1,0 +1,130 @@
+// The reading rules every data file of the game relies on.
+#include "battle/data_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+TEST(DataReader, TokensRunToWhiteSpaceWithCommasAndDoubleByteText) {
+  std::string longToken(300, 'a');
+  DataReader r = DataReader::FromBytes("  強緑スライム,x\t\v\f" + longToken + "\n");
+  std::string t;
+  ASSERT_TRUE(r.Token(&t));
+  EXPECT_EQ(t, "強緑スライム,x");
+  ASSERT_TRUE(r.Token(&t));
+  EXPECT_EQ(t, longToken);
+  EXPECT_FALSE(r.Token(&t));
+  EXPECT_EQ(t, longToken);  // nothing stored at the end
+}
+
+TEST(DataReader, CommaIsTakenOnlyRightAfterTheNumber) {
+  DataReader r = DataReader::FromBytes("12,\n -3,7 ,8,");
+  int32_t a = 0, b = 0, c = 0, d = 99;
+  EXPECT_TRUE(r.Int(&a, true));
+  EXPECT_TRUE(r.Int(&b, true));
+  EXPECT_FALSE(r.Int(&c, true));  // the number is stored, the blank stops the comma
+  EXPECT_EQ(c, 7);
+  // Every later number now fails at the unread comma and keeps its value.
+  EXPECT_FALSE(r.Int(&d, true));
+  EXPECT_FALSE(r.Int(&d, true));
+  EXPECT_EQ(a, 12);
+  EXPECT_EQ(b, -3);
+  EXPECT_EQ(d, 99);
+  // A token still reads past it.
+  std::string t;
+  ASSERT_TRUE(r.Token(&t));
+  EXPECT_EQ(t, ",8,");
+}
+
+TEST(DataReader, MultiNumberFormatStopsAtTheFirstMismatch) {
+  DataReader r = DataReader::FromBytes("1.5,2.5 ,3.5,");
+  float x = 0, y = 0, z = -1;
+  bool all = r.Float(&x, true) && r.Float(&y, true) && r.Float(&z, true);
+  EXPECT_FALSE(all);
+  EXPECT_EQ(x, 1.5f);
+  EXPECT_EQ(y, 2.5f);
+  EXPECT_EQ(z, -1.0f);
+}
+
+TEST(DataReader, FloatForms) {
+  struct Case {
+    const char* text;
+    bool ok;
+    float value;
+  } cases[] = {
+      {"0.1,", true, 0.1f},   {"-2.5e1,", true, -25.0f}, {"+.5,", true, 0.5f}, {"7.,", true, 7.0f},
+      {"1e,", true, 1.0f},    {"3,", true, 3.0f},         {".,", false, -9.0f}, {"-,", false, -9.0f},
+      {"x1,", false, -9.0f},  {"", false, -9.0f},
+  };
+  for (const Case& c : cases) {
+    DataReader r = DataReader::FromBytes(c.text);
+    float v = -9.0f;
+    EXPECT_EQ(r.Float(&v, true), c.ok) << c.text;
+    EXPECT_EQ(v, c.value) << c.text;
+  }
+}
+
+TEST(DataReader, SixteenBitFieldsKeepTheLowBitsAndFlagsAreZeroOrOne) {
+  DataReader r = DataReader::FromBytes("70000,-1,65535,32768,5000000000,0,2,-7,");
+  int16_t s[5] = {};
+  for (int16_t& v : s) ASSERT_TRUE(r.Short(&v, true));
+  EXPECT_EQ(s[0], 4464);
+  EXPECT_EQ(s[1], -1);
+  EXPECT_EQ(s[2], -1);
+  EXPECT_EQ(s[3], -32768);
+  EXPECT_EQ(s[4], Low16(705032704));  // the 32-bit value keeps its low bits first
+  uint8_t f[3] = {9, 9, 9};
+  for (uint8_t& v : f) ASSERT_TRUE(r.Flag(&v, true));
+  EXPECT_EQ(f[0], 0);
+  EXPECT_EQ(f[1], 1);
+  EXPECT_EQ(f[2], 1);
+}
+
+TEST(DataReader, LineSkipTakesAtMostNMinusOneBytes) {
+  // 40 bytes then a line feed: a skip of 32 leaves the last 9 bytes to be read as data.
+  DataReader r = DataReader::FromBytes(std::string(31, 'x') + "tail,5678\nnext");
+  r.SkipLine(32);
+  std::string t;
+  ASSERT_TRUE(r.Token(&t));
+  EXPECT_EQ(t, "tail,5678");
+  DataReader s = DataReader::FromBytes("short\r\nnext");
+  s.SkipLine(32);
+  ASSERT_TRUE(s.Token(&t));
+  EXPECT_EQ(t, "next");
+  // CR LF counts as one byte, as in text mode: 30 bytes + CR LF is skipped whole with n = 32.
+  DataReader u = DataReader::FromBytes(std::string(30, 'y') + "\r\n7,");
+  u.SkipLine(32);
+  int32_t v = 0;
+  EXPECT_TRUE(u.Int(&v, true));
+  EXPECT_EQ(v, 7);
+}
+
+TEST(DataReader, KeyIsTheFirstWholeEqualTokenAhead) {
+  DataReader r = DataReader::FromBytes("弱緑スライム x 強緑スライム\n緑スライム 1,\n緑スライム 2,");
+  ASSERT_TRUE(r.FindKey("緑スライム"));
+  int32_t v = 0;
+  ASSERT_TRUE(r.Int(&v, true));
+  EXPECT_EQ(v, 1);
+  // A second key is searched from where the first ended.
+  ASSERT_TRUE(r.FindKey("緑スライム"));
+  ASSERT_TRUE(r.Int(&v, true));
+  EXPECT_EQ(v, 2);
+  EXPECT_FALSE(r.FindKey("緑スライム"));
+  EXPECT_TRUE(r.AtEnd());
+}
+
+TEST(DataReader, FieldCopiesAreCutToTheFieldWithoutSplittingACharacter) {
+  char field[16];
+  std::memset(field, 'Z', sizeof field);
+  CopyDataField(field, sizeof field, "abcdefghijklmnopqrstuvwxyz");
+  EXPECT_STREQ(field, "abcdefghijklmno");
+  // Fourteen ASCII bytes and a double-byte character: the character does not fit and is left out whole.
+  CopyDataField(field, sizeof field, "abcdefghijklmn緑");
+  EXPECT_STREQ(field, "abcdefghijklmn");
+  CopyDataField(field, sizeof field, "緑スライム");
+  EXPECT_STREQ(field, "緑スライム");
+  char tiny[1] = {'Q'};
+  CopyDataField(tiny, sizeof tiny, "abc");
+  EXPECT_EQ(tiny[0], '\0');
+}
