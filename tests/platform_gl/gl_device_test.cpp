@@ -1,0 +1,420 @@
+// Pixel tests of the OpenGL device: each draws into the off-screen picture and reads it back.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/gfx/device_factory.h"
+#include "platform/win/window.h"
+
+namespace {
+
+struct ColorVertex {
+  float x, y, z;
+  D3DCOLOR color;
+};
+constexpr DWORD kColorFvf = D3DFVF_XYZ | D3DFVF_DIFFUSE;
+
+struct LitVertex {
+  float x, y, z;
+  float nx, ny, nz;
+};
+
+struct TexVertex {
+  float x, y, z;
+  D3DCOLOR color;
+  float u, v;
+};
+
+struct BlendVertex {
+  float x, y, z;
+  float weight;
+  D3DCOLOR color;
+};
+
+class GLDeviceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    HostConfig config;
+    config.headless = true;
+    config.paced = false;
+    ASSERT_TRUE(HostInit(config));
+    hwnd_ = CreateGameWindow("test", 800, 600, nullptr);
+    ASSERT_NE(hwnd_, nullptr);
+    D3DPRESENT_PARAMETERS params;
+    ASSERT_EQ(CreateDeviceForWindow(hwnd_, &params, &dev_), S_OK);
+    ASSERT_NE(dev_, nullptr);
+    ASSERT_FALSE(dev_->IsNull());
+    EXPECT_FALSE(dev_->Paced());
+
+    // The state the game sets once at start-up.
+    dev_->SetRenderState(D3DRS_ZENABLE, TRUE);
+    dev_->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
+    dev_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    dev_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    dev_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    dev_->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    dev_->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    dev_->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    dev_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    dev_->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
+    dev_->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR);
+    dev_->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+    dev_->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+    dev_->SetRenderState(D3DRS_LIGHTING, FALSE);
+
+    // Camera ten units in front of the origin looking along +z, as the game's left-handed scenes do.
+    Vec3 eye(0, 0, -10), at(0, 0, 0), up(0, 1, 0);
+    D3DXMatrixLookAtLH(&view_, &eye, &at, &up);
+    D3DXMatrixPerspectiveFovLH(&proj_, D3DX_PI / 4, 800.0f / 600.0f, 1.0f, 100.0f);
+    dev_->SetTransform(D3DTS_VIEW, &view_);
+    dev_->SetTransform(D3DTS_PROJECTION, &proj_);
+    ASSERT_EQ(dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0), S_OK);
+    ASSERT_EQ(dev_->BeginScene(), S_OK);
+  }
+  void TearDown() override {
+    SafeRelease(dev_);
+    HostShutdown();
+  }
+
+  // Screen pixel of a world point under the current camera and an identity world.
+  POINT Project(float x, float y, float z) {
+    D3DVIEWPORT9 vp;
+    dev_->GetViewport(&vp);
+    Matrix world = Matrix::Identity();
+    Vec3 in(x, y, z), out;
+    D3DXVec3Project(&out, &in, &vp, &proj_, &view_, &world);
+    POINT p;
+    p.x = static_cast<LONG>(std::floor(out.x));
+    p.y = static_cast<LONG>(std::floor(out.y));
+    return p;
+  }
+  uint32_t Pixel(int x, int y) {
+    std::vector<uint32_t> px;
+    EXPECT_TRUE(dev_->ReadBackBuffer(&px));
+    if (px.size() != 800u * 600u) return 0;
+    return px[static_cast<size_t>(y) * 800 + x];
+  }
+  uint32_t PixelAt(float x, float y, float z = 0) {
+    POINT p = Project(x, y, z);
+    return Pixel(p.x, p.y);
+  }
+  // A square in the z plane, clockwise on screen (the side the game's default culling keeps).
+  void Square(float cx, float cy, float z, float half, D3DCOLOR color) {
+    ColorVertex v[4] = {{cx - half, cy - half, z, color},
+                        {cx - half, cy + half, z, color},
+                        {cx + half, cy + half, z, color},
+                        {cx + half, cy - half, z, color}};
+    dev_->SetFVF(kColorFvf);
+    ASSERT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, v, sizeof(ColorVertex)), S_OK);
+  }
+
+  HWND hwnd_ = nullptr;
+  Device* dev_ = nullptr;
+  Matrix view_, proj_;
+};
+
+int Channel(uint32_t c, int shift) { return static_cast<int>((c >> shift) & 0xFF); }
+
+void ExpectColor(uint32_t got, int r, int g, int b, int tolerance, const char* what) {
+  EXPECT_NEAR(Channel(got, 16), r, tolerance) << what << " red of " << std::hex << got;
+  EXPECT_NEAR(Channel(got, 8), g, tolerance) << what << " green of " << std::hex << got;
+  EXPECT_NEAR(Channel(got, 0), b, tolerance) << what << " blue of " << std::hex << got;
+}
+
+TEST_F(GLDeviceTest, ClearFillsTheWholePictureAndSurvivesPresent) {
+  ASSERT_EQ(dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF336699, 1.0f, 0), S_OK);
+  std::vector<uint32_t> px;
+  ASSERT_TRUE(dev_->ReadBackBuffer(&px));
+  ASSERT_EQ(px.size(), 800u * 600u);
+  for (size_t i : {size_t{0}, size_t{799}, size_t{800 * 599}, size_t{800 * 600 - 1}, size_t{800 * 300 + 400}})
+    EXPECT_EQ(px[i], 0xFF336699u) << i;
+
+  dev_->EndScene();
+  uint64_t frames = dev_->FrameCount();
+  ASSERT_EQ(dev_->Present(nullptr, nullptr, nullptr, nullptr), S_OK);
+  EXPECT_EQ(dev_->FrameCount(), frames + 1);
+  // Drawing after Present goes on into the same picture.
+  dev_->BeginScene();
+  dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF102030, 1.0f, 0);
+  Square(0, 0, 0, 1, 0xFFFFFFFF);
+  EXPECT_EQ(Pixel(0, 0), 0xFF102030u);
+  EXPECT_EQ(PixelAt(0, 0), 0xFFFFFFFFu);
+}
+
+// x to the right and y up in the world land right and up on screen, rows counted from the top.
+TEST_F(GLDeviceTest, UntexturedFanLandsWhereViewAndProjectionPutIt) {
+  Square(2, 1, 0, 0.5f, 0xFFFF0000);
+  POINT c = Project(2, 1, 0);
+  EXPECT_GT(c.x, 400);
+  EXPECT_LT(c.y, 300);
+  EXPECT_EQ(Pixel(c.x, c.y), 0xFFFF0000u);
+  // Mirror images stay clear: no flip in either axis.
+  EXPECT_EQ(PixelAt(-2, 1), 0xFF000000u);
+  EXPECT_EQ(PixelAt(2, -1), 0xFF000000u);
+  // The edges fall where the projection says, to within a pixel.
+  POINT tl = Project(1.5f, 1.5f, 0), br = Project(2.5f, 0.5f, 0);
+  EXPECT_EQ(Pixel(tl.x + 2, tl.y + 2), 0xFFFF0000u);
+  EXPECT_EQ(Pixel(tl.x - 2, tl.y - 2), 0xFF000000u);
+  EXPECT_EQ(Pixel(br.x - 2, br.y - 2), 0xFFFF0000u);
+  EXPECT_EQ(Pixel(br.x + 2, br.y + 2), 0xFF000000u);
+}
+
+TEST_F(GLDeviceTest, IndexedDrawsOfBothIndexSizesMatchThePlainDraw) {
+  ColorVertex v[4] = {{-1, -1, 0, 0xFF00FF00}, {-1, 1, 0, 0xFF00FF00}, {1, 1, 0, 0xFF00FF00}, {1, -1, 0, 0xFF00FF00}};
+  const uint16_t i16[6] = {0, 1, 2, 0, 2, 3};
+  const uint32_t i32[6] = {0, 1, 2, 0, 2, 3};
+  dev_->SetFVF(kColorFvf);
+  ASSERT_EQ(dev_->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 2, i16, D3DFMT_INDEX16, v, sizeof v[0]), S_OK);
+  EXPECT_EQ(PixelAt(-0.5f, 0.5f), 0xFF00FF00u);
+  EXPECT_EQ(PixelAt(0.5f, -0.5f), 0xFF00FF00u);
+  for (auto& x : v) x.color = 0xFF0000FF;
+  ASSERT_EQ(dev_->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 2, i32, D3DFMT_INDEX32, v, sizeof v[0]), S_OK);
+  EXPECT_EQ(PixelAt(-0.5f, 0.5f), 0xFF0000FFu);
+  EXPECT_EQ(PixelAt(0.5f, -0.5f), 0xFF0000FFu);
+  EXPECT_EQ(PixelAt(1.5f, 0), 0xFF000000u);
+  EXPECT_EQ(dev_->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 2, i32, D3DFMT_UNKNOWN, v, sizeof v[0]),
+            D3DERR_INVALIDCALL);
+  EXPECT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, v, 8), D3DERR_INVALIDCALL) << "stride below the format";
+}
+
+// The game redraws coplanar surfaces (rings on the ground); they must pass the depth test.
+TEST_F(GLDeviceTest, CoplanarRedrawPassesLessEqualButNotLess) {
+  Square(0, 0, 0, 1, 0xFFFF0000);
+  Square(0, 0, 0, 1, 0xFF00FF00);
+  EXPECT_EQ(PixelAt(0, 0), 0xFF00FF00u);
+  dev_->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESS);
+  Square(0, 0, 0, 1, 0xFF0000FF);
+  EXPECT_EQ(PixelAt(0, 0), 0xFF00FF00u);
+  // Behind stays hidden, in front shows.
+  dev_->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
+  Square(0, 0, 1, 1, 0xFFFFFFFF);
+  EXPECT_EQ(PixelAt(0, 0), 0xFF00FF00u);
+  // With depth writes off a nearer square shows but leaves the depth as it was.
+  dev_->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+  Square(0, 0, -1, 0.2f, 0xFF0000FF);
+  EXPECT_EQ(PixelAt(0, 0), 0xFF0000FFu);
+  dev_->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
+  Square(0, 0, -0.5f, 0.2f, 0xFFFFFF00);
+  EXPECT_EQ(PixelAt(0, 0), 0xFFFFFF00u);
+}
+
+TEST_F(GLDeviceTest, CullModeHidesTheNamedWindingOnScreen) {
+  struct Case {
+    bool clockwise;
+    DWORD cull;
+    bool visible;
+  };
+  const Case cases[] = {{true, D3DCULL_CCW, true},  {false, D3DCULL_CCW, false}, {false, D3DCULL_NONE, true},
+                        {true, D3DCULL_NONE, true}, {true, D3DCULL_CW, false},   {false, D3DCULL_CW, true}};
+  for (const Case& c : cases) {
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    dev_->SetRenderState(D3DRS_CULLMODE, c.cull);
+    // Up, right, down-left is clockwise as seen on screen.
+    ColorVertex v[3] = {{0, 1, 0, 0xFFFFFFFF}, {1, -1, 0, 0xFFFFFFFF}, {-1, -1, 0, 0xFFFFFFFF}};
+    if (!c.clockwise) std::swap(v[1], v[2]);
+    dev_->SetFVF(kColorFvf);
+    ASSERT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v, sizeof v[0]), S_OK);
+    EXPECT_EQ(PixelAt(0, -0.5f) == 0xFFFFFFFFu, c.visible)
+        << "clockwise " << c.clockwise << " cull " << c.cull;
+  }
+}
+
+TEST_F(GLDeviceTest, SourceAlphaBlendingMixesWithThePicture) {
+  dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0);
+  Square(0, 0, 0, 1, 0x80FF0000);
+  ExpectColor(PixelAt(0, 0), 128, 0, 127, 2, "half red over blue");
+  dev_->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+  Square(2, 0, 0, 0.5f, 0x80FF0000);
+  EXPECT_EQ(PixelAt(2, 0), 0xFFFF0000u);
+  // Alpha test drops what fails before it can blend or write depth.
+  dev_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+  dev_->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+  dev_->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+  dev_->SetRenderState(D3DRS_ALPHAREF, 0);
+  Square(-2, 0, -1, 0.5f, 0x00FFFFFF);
+  Square(-2, 0, 0, 0.5f, 0xFF00FF00);
+  EXPECT_EQ(PixelAt(-2, 0), 0xFF00FF00u);
+}
+
+// Lit colour = emissive + material diffuse x light diffuse x max(0, N . -direction); no ambient at all.
+TEST_F(GLDeviceTest, LightZeroLightsTheMaterial) {
+  struct Case {
+    Vec3 direction;
+    int r, g, b;
+  };
+  const float d = 0.5f / std::sqrt(2.0f);
+  const Case cases[] = {
+      {Vec3(0, 0, 1), 153, 89, 26},  // straight at the surface (which faces the camera)
+      {Vec3(3, 0, 3), static_cast<int>(std::lround((d + 0.1f) * 255)), static_cast<int>(std::lround((d / 2 + 0.1f) * 255)), 26},
+      {Vec3(0, 0, -1), 26, 26, 26},  // from behind: emissive only
+  };
+  dev_->SetRenderState(D3DRS_LIGHTING, TRUE);
+  D3DMATERIAL9 m;
+  m.Diffuse = ColorF(0.5f, 0.25f, 0.0f, 1.0f);
+  m.Ambient = ColorF(1, 1, 1, 1);
+  m.Specular = ColorF(1, 1, 1, 1);
+  m.Power = 10;
+  m.Emissive = ColorF(0.1f, 0.1f, 0.1f, 0.0f);
+  dev_->SetMaterial(&m);
+  dev_->LightEnable(0, TRUE);
+  for (const Case& c : cases) {
+    D3DLIGHT9 light;
+    light.Type = D3DLIGHT_DIRECTIONAL;
+    light.Diffuse = ColorF(1, 1, 1, 0);
+    light.Direction = c.direction;
+    dev_->SetLight(0, &light);
+    LitVertex v[4] = {{-1, -1, 0, 0, 0, -1}, {-1, 1, 0, 0, 0, -1}, {1, 1, 0, 0, 0, -1}, {1, -1, 0, 0, 0, -1}};
+    dev_->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL);
+    ASSERT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, v, sizeof v[0]), S_OK);
+    ExpectColor(PixelAt(0, 0), c.r, c.g, c.b, 2, "lit");
+  }
+  // A vertex colour stands in for the material's diffuse colour.
+  D3DLIGHT9 front;
+  front.Diffuse = ColorF(1, 1, 1, 0);
+  front.Direction = Vec3(0, 0, 1);
+  dev_->SetLight(0, &front);
+  struct LitColorVertex {
+    float x, y, z, nx, ny, nz;
+    D3DCOLOR c;
+  };
+  const D3DCOLOR green = 0xFF00FF00;
+  LitColorVertex lv[4] = {{-1, -1, 0, 0, 0, -1, green}, {-1, 1, 0, 0, 0, -1, green},
+                          {1, 1, 0, 0, 0, -1, green},   {1, -1, 0, 0, 0, -1, green}};
+  dev_->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE);
+  ASSERT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, lv, sizeof lv[0]), S_OK);
+  ExpectColor(PixelAt(0, 0), 26, 255, 26, 2, "vertex colour under light");
+
+  // The light lives in world space: seen from the side, a surface facing the light is still fully lit.
+  Vec3 eye(-10, 0, 0), at(0, 0, 0), up(0, 1, 0);
+  D3DXMatrixLookAtLH(&view_, &eye, &at, &up);
+  dev_->SetTransform(D3DTS_VIEW, &view_);
+  D3DLIGHT9 light;
+  light.Diffuse = ColorF(1, 1, 1, 0);
+  light.Direction = Vec3(1, 0, 0);
+  dev_->SetLight(0, &light);
+  LitVertex side[4] = {{0, -1, -1, -1, 0, 0}, {0, 1, -1, -1, 0, 0}, {0, 1, 1, -1, 0, 0}, {0, -1, 1, -1, 0, 0}};
+  dev_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  dev_->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL);
+  ASSERT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, side, sizeof side[0]), S_OK);
+  ExpectColor(PixelAt(0, 0), 153, 89, 26, 2, "lit from the side");
+}
+
+// Texels are top row first; the stage multiplies them by the vertex colour; a one-level picture is
+// sampled at full resolution even with the mip filter on.
+TEST_F(GLDeviceTest, TexturedQuadIsModulatedByVertexColour) {
+  Texture* tex = nullptr;
+  ASSERT_EQ(dev_->CreateTexture(2, 2, 1, true, &tex), S_OK);
+  uint32_t* t = tex->Texels();
+  t[0] = 0xFFFF0000;  // top left
+  t[1] = 0xFF00FF00;  // top right
+  t[2] = 0xFF0000FF;  // bottom left
+  t[3] = 0xFFFFFFFF;  // bottom right
+  tex->MarkDirty();
+  dev_->SetTexture(0, tex);
+  const D3DCOLOR grey = 0xFF808080;
+  TexVertex v[4] = {{-2, -2, 0, grey, 0, 1}, {-2, 2, 0, grey, 0, 0}, {2, 2, 0, grey, 1, 0}, {2, -2, 0, grey, 1, 1}};
+  dev_->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+  ASSERT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, v, sizeof v[0]), S_OK);
+  ExpectColor(PixelAt(-1, 1), 128, 0, 0, 3, "top left");
+  ExpectColor(PixelAt(1, 1), 0, 128, 0, 3, "top right");
+  ExpectColor(PixelAt(-1, -1), 0, 0, 128, 3, "bottom left");
+  ExpectColor(PixelAt(1, -1), 128, 128, 128, 3, "bottom right");
+
+  // Changed texels reach the screen once marked; texel alpha modulates and blends.
+  t[0] = 0x00FFFFFF;
+  tex->MarkDirty();
+  dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+  ASSERT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, v, sizeof v[0]), S_OK);
+  ExpectColor(PixelAt(-1, 1), 0, 0, 0, 3, "transparent texel");
+
+  // Without a texture the diffuse colour alone is drawn.
+  dev_->SetTexture(0, nullptr);
+  ASSERT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, v, sizeof v[0]), S_OK);
+  ExpectColor(PixelAt(-1, 1), 128, 128, 128, 1, "untextured");
+  tex->Release();
+}
+
+TEST_F(GLDeviceTest, TextureWithoutAlphaIsOpaque) {
+  Texture* tex = nullptr;
+  ASSERT_EQ(dev_->CreateTexture(1, 1, 1, false, &tex), S_OK);
+  tex->Texels()[0] = 0x00FF0000;
+  tex->MarkDirty();
+  dev_->SetTexture(0, tex);
+  TexVertex v[4] = {{-1, -1, 0, 0xFFFFFFFF, 0, 1}, {-1, 1, 0, 0xFFFFFFFF, 0, 0},
+                    {1, 1, 0, 0xFFFFFFFF, 1, 0},   {1, -1, 0, 0xFFFFFFFF, 1, 1}};
+  dev_->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+  ASSERT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, v, sizeof v[0]), S_OK);
+  EXPECT_EQ(PixelAt(0, 0), 0xFFFF0000u);
+  dev_->SetTexture(0, nullptr);
+  tex->Release();
+}
+
+// Blended vertices: the first weight goes to world 0, what is left to world 1.
+TEST_F(GLDeviceTest, VertexBlendingMixesTwoWorldMatrices) {
+  Matrix left, right;
+  D3DXMatrixTranslation(&left, -2, 0, 0);
+  D3DXMatrixTranslation(&right, 2, 0, 0);
+  dev_->SetTransform(D3DTS_WORLDMATRIX(0), &left);
+  dev_->SetTransform(D3DTS_WORLDMATRIX(1), &right);
+  struct Case {
+    DWORD blend;
+    float weight;
+    float wantX;
+  };
+  const Case cases[] = {{1, 0.5f, 0.0f}, {1, 1.0f, -2.0f}, {1, 0.0f, 2.0f}, {1, 0.75f, -1.0f}, {0, 0.0f, -2.0f}};
+  for (const Case& c : cases) {
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    dev_->SetRenderState(D3DRS_VERTEXBLEND, c.blend);
+    const float h = 0.3f;
+    BlendVertex v[4] = {{-h, -h, 0, c.weight, 0xFFFFFFFF},
+                        {-h, h, 0, c.weight, 0xFFFFFFFF},
+                        {h, h, 0, c.weight, 0xFFFFFFFF},
+                        {h, -h, 0, c.weight, 0xFFFFFFFF}};
+    dev_->SetFVF(D3DFVF_XYZB1 | D3DFVF_DIFFUSE);
+    ASSERT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, v, sizeof v[0]), S_OK);
+    EXPECT_EQ(PixelAt(c.wantX, 0), 0xFFFFFFFFu) << "blend " << c.blend << " weight " << c.weight;
+    for (float other : {-2.0f, 0.0f, 2.0f}) {
+      if (other == c.wantX) continue;
+      EXPECT_EQ(PixelAt(other, 0), 0xFF000000u) << "blend " << c.blend << " weight " << c.weight << " at " << other;
+    }
+  }
+  dev_->SetRenderState(D3DRS_VERTEXBLEND, 0);
+}
+
+TEST(DeviceFactoryTest, NullDeviceWhenTheHostHasNoGraphics) {
+  HostConfig config;
+  config.headless = true;
+  config.nullDevice = true;
+  config.paced = false;
+  ASSERT_TRUE(HostInit(config));
+  HWND hwnd = CreateGameWindow("test", 800, 600, nullptr);
+  ASSERT_NE(hwnd, nullptr);
+  Device* dev = nullptr;
+  ASSERT_EQ(CreateDeviceForWindow(hwnd, nullptr, &dev), S_OK);
+  ASSERT_NE(dev, nullptr);
+  EXPECT_TRUE(dev->IsNull());
+  EXPECT_FALSE(dev->Paced());
+  dev->Release();
+  HostShutdown();
+}
+
+// A window made without OpenGL cannot carry the GL device: the caller gets a failure, not a device.
+TEST(DeviceFactoryTest, FailureLeavesNoDevice) {
+  HostConfig config;
+  config.headless = true;
+  config.nullDevice = true;  // the window is made without GL
+  ASSERT_TRUE(HostInit(config));
+  HWND hwnd = CreateGameWindow("test", 800, 600, nullptr);
+  ASSERT_NE(hwnd, nullptr);
+  HostConfig gl = config;
+  gl.nullDevice = false;
+  ASSERT_TRUE(HostInit(gl));
+  Device* dev = reinterpret_cast<Device*>(0x1);
+  EXPECT_TRUE(FAILED(CreateDeviceForWindow(hwnd, nullptr, &dev)));
+  EXPECT_EQ(dev, nullptr);
+  HostShutdown();
+}
+
+}  // namespace
