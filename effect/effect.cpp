@@ -197,7 +197,9 @@ void CEffect::InitEffect(LPDIRECT3DTEXTURE9 lpUseTex, D3DXVECTOR2 dTexSize, D3DX
 
 void CEffect::UpdateEffect() {
   for (UINT i = 0; i < EFFECT_SLOT_NUM; ++i) {
-    if (lpEffect[i] != nullptr) (this->*EffectFunc[i])(i);
+    if (lpEffect[i] == nullptr) continue;
+    MotionFunc motion = EffectFunc[i];
+    (this->*motion)(i);
   }
 }
 
