@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "mesh_test_util.h"
+
+namespace {
+
+struct Loaded {
+  Device* dev = CreateNullDevice();
+  Buffer* adjacency = nullptr;
+  Buffer* materials = nullptr;
+  Buffer* effects = nullptr;
+  DWORD numMaterials = 99;
+  Mesh* mesh = nullptr;
+  HRESULT hr;
+  explicit Loaded(const char* file) {
+    hr = D3DXLoadMeshFromXA(file, D3DXMESH_MANAGED, dev, &adjacency, &materials, &effects, &numMaterials, &mesh);
+  }
+  ~Loaded() {
+    SafeRelease(adjacency);
+    SafeRelease(materials);
+    SafeRelease(effects);
+    SafeRelease(mesh);
+    dev->Release();
+  }
+  const D3DXMATERIAL* Mat(int i) const { return static_cast<const D3DXMATERIAL*>(materials->GetBufferPointer()) + i; }
+};
+
+TEST(StaticLoad, MaterialsInFileOrderWithTextureNamesKept) {
+  Loaded l("x/static_scene.x");
+  ASSERT_EQ(l.hr, S_OK);
+  ASSERT_EQ(l.numMaterials, 3u);
+  // First mesh: Red (by reference) then the inline blue one; then the second mesh's Green.
+  EXPECT_EQ(l.Mat(0)->MatD3D.Diffuse.r, 1.0f);
+  EXPECT_EQ(l.Mat(0)->MatD3D.Power, 8.0f);
+  EXPECT_EQ(l.Mat(0)->MatD3D.Specular.g, 0.5f);
+  EXPECT_EQ(l.Mat(0)->MatD3D.Emissive.b, 0.3f);
+  // Ambient is left for the caller to decide.
+  EXPECT_EQ(l.Mat(0)->MatD3D.Ambient.r, 0.0f);
+  EXPECT_STREQ(l.Mat(0)->pTextureFilename, "BMP\\Red.PNG.");
+  EXPECT_EQ(l.Mat(1)->MatD3D.Diffuse.b, 1.0f);
+  EXPECT_EQ(l.Mat(1)->MatD3D.Diffuse.a, 0.5f);
+  EXPECT_EQ(l.Mat(1)->pTextureFilename, nullptr);
+  EXPECT_EQ(l.Mat(2)->MatD3D.Diffuse.g, 1.0f);
+  EXPECT_STREQ(l.Mat(2)->pTextureFilename, "tex/green.bmp");
+  ASSERT_NE(l.effects, nullptr);
+  EXPECT_EQ(l.effects->GetBufferSize(), 3 * sizeof(D3DXEFFECTINSTANCE));
+}
+
+TEST(StaticLoad, OneSubsetPerMaterialWithFrameTransformsApplied) {
+  Loaded l("x/static_scene.x");
+  ASSERT_EQ(l.hr, S_OK);
+  Mesh* m = l.mesh;
+  EXPECT_EQ(m->GetFVF(), D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1);
+  ASSERT_EQ(m->GetNumFaces(), 4u);  // the quad became two triangles
+  const DWORD* attr = m->AttributeData();
+  EXPECT_EQ(attr[0], 1u);  // quad: material 1
+  EXPECT_EQ(attr[1], 1u);
+  EXPECT_EQ(attr[2], 0u);  // triangle: material 0 (Red)
+  EXPECT_EQ(attr[3], 2u);  // second mesh: its own material after the first mesh's
+  // Fan triangulation of the quad 0,1,2,3.
+  const DWORD* idx = m->IndexData();
+  EXPECT_EQ(std::vector<DWORD>(idx, idx + 6), (std::vector<DWORD>{0, 1, 2, 0, 2, 3}));
+  // First mesh moved by (10,0,0); second by its frame (scale 2, up 5) and then its parent's.
+  EXPECT_EQ(m->Position(2), Vec3(11, 1, 0));
+  const DWORD t = idx[9 + 1];
+  EXPECT_EQ(m->Position(t), Vec3(10, 7, 0));
+  // Normals are turned, not scaled.
+  const float* v = reinterpret_cast<const float*>(m->VertexData() + static_cast<size_t>(t) * 32);
+  EXPECT_FLOAT_EQ(v[5], -1.0f);
+  // Texture coordinates follow the positions.
+  const float* v4 = reinterpret_cast<const float*>(m->VertexData() + 4 * 32);
+  EXPECT_EQ(v4[6], 0.5f);
+  EXPECT_EQ(v4[7], 0.5f);
+
+  // Each subset draws its own faces only.
+  std::vector<UINT> prims;
+  l.dev->SetDrawObserver([&](const DrawEvent& e) { prims.push_back(e.primitives); });
+  for (DWORD i = 0; i < l.numMaterials; ++i) m->DrawSubset(i);
+  EXPECT_EQ(prims, (std::vector<UINT>{1, 2, 1}));
+}
+
+TEST(StaticLoad, AdjacencyLinksTrianglesSharingAnEdge) {
+  Loaded l("x/static_scene.x");
+  ASSERT_EQ(l.hr, S_OK);
+  ASSERT_EQ(l.adjacency->GetBufferSize(), 4 * 3 * sizeof(DWORD));
+  const DWORD* a = static_cast<const DWORD*>(l.adjacency->GetBufferPointer());
+  // Triangle 0 (0,1,2) meets triangle 1 (0,2,3) across edge 2-0; triangle 1 meets 2 (3,2,4) across 2-3.
+  EXPECT_EQ(a[0 * 3 + 2], 1u);
+  EXPECT_EQ(a[1 * 3 + 0], 0u);
+  EXPECT_EQ(a[1 * 3 + 1], 2u);
+  EXPECT_EQ(a[0 * 3 + 0], 0xFFFFFFFFu);
+  // Separate meshes are never neighbours.
+  for (int e = 0; e < 3; ++e) EXPECT_EQ(a[3 * 3 + e], 0xFFFFFFFFu);
+}
+
+TEST(StaticLoad, FileWithoutMaterialsGivesNoneAndComputedNormals) {
+  Loaded l("x/plain_triangle.x");
+  ASSERT_EQ(l.hr, S_OK);
+  EXPECT_EQ(l.numMaterials, 0u);
+  EXPECT_EQ(l.materials, nullptr);
+  EXPECT_EQ(l.effects, nullptr);
+  ASSERT_EQ(l.mesh->GetNumFaces(), 1u);
+  EXPECT_EQ(l.mesh->AttributeData()[0], 0u);
+  const float* v = reinterpret_cast<const float*>(l.mesh->VertexData());
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_FLOAT_EQ(v[i * 8 + 3], 0.0f);
+    EXPECT_FLOAT_EQ(v[i * 8 + 5], -1.0f);  // faces the viewer for a clockwise triangle
+  }
+}
+
+TEST(StaticLoad, GamePathsAreResolved) {
+  Loaded l("X\\WALLS.X");
+  EXPECT_EQ(l.hr, S_OK);
+}
+
+TEST(StaticLoad, MissingFileFailsWithEveryOutputCleared) {
+  Loaded l("x/no_such_model.x");
+  EXPECT_LT(l.hr, 0);
+  EXPECT_EQ(l.mesh, nullptr);
+  EXPECT_EQ(l.materials, nullptr);
+  EXPECT_EQ(l.adjacency, nullptr);
+  EXPECT_EQ(l.effects, nullptr);
+  EXPECT_EQ(l.numMaterials, 0u);
+}
+
+TEST(StaticLoad, SplitVerticesWhereAPositionHasSeveralNormals) {
+  Loaded l("x/bones2.x");
+  ASSERT_EQ(l.hr, S_OK);
+  // Six positions, position 2 used with two normals: seven vertices.
+  ASSERT_EQ(l.mesh->GetNumVertices(), 7u);
+  EXPECT_EQ(l.mesh->Position(6), Vec3(0, 1, 0));
+  const float* v = reinterpret_cast<const float*>(l.mesh->VertexData());
+  EXPECT_EQ(v[2 * 8 + 5], -1.0f);
+  EXPECT_EQ(v[6 * 8 + 5], 1.0f);
+  EXPECT_EQ(l.mesh->IndexData()[6], 6u);  // third triangle starts at the split copy
+}
+
+TEST(StaticLoad, VertexColoursAddADiffuseElement) {
+  const std::string text =
+      "xof 0302txt 0032\n"
+      "Mesh { 3; 0;0;0;, 0;1;0;, 1;0;0;; 1; 3;0,1,2;;\n"
+      " MeshVertexColors { 1; 1; 1.0; 0.0; 0.0; 0.5;;; } }\n";
+  Mesh* mesh = nullptr;
+  ASSERT_EQ(D3DXLoadMeshFromXInMemory(text.data(), static_cast<DWORD>(text.size()), D3DXMESH_MANAGED, nullptr,
+                                      nullptr, nullptr, nullptr, nullptr, &mesh),
+            S_OK);
+  EXPECT_EQ(mesh->GetFVF(), D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+  D3DCOLOR c0, c1;
+  std::memcpy(&c0, mesh->VertexData() + 24, 4);
+  std::memcpy(&c1, mesh->VertexData() + 36 + 24, 4);
+  EXPECT_EQ(c0, 0xFFFFFFFFu);  // no colour given: white
+  EXPECT_EQ(c1, 0x80FF0000u);
+  mesh->Release();
+}
+
+}  // namespace
