@@ -314,7 +314,11 @@ HRESULT GLDevice::Present(const void* src, const void* dst, void* window, const 
   if (MakeCurrent()) {
     SDL_Window* win = static_cast<SDL_Window*>(window_);
     // A blocking swap paces by itself on a 60 Hz display; the base class's limiter covers the rest.
-    SDL_GL_SetSwapInterval(Paced() ? 1 : 0);
+    const int interval = Paced() ? 1 : 0;
+    if (interval != swapInterval_) {
+      SDL_GL_SetSwapInterval(interval);
+      swapInterval_ = interval;
+    }
     int dw = 0, dh = 0;
     SDL_GL_GetDrawableSize(win, &dw, &dh);
     RECT box = LetterboxRect(dw, dh, kWidth, kHeight);

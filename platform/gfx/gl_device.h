@@ -46,6 +46,7 @@ class GLDevice : public Device {
   void* context_ = nullptr;  // SDL_GLContext
   GLFunctions* gl_ = nullptr;
   uint32_t fbo_ = 0, colorRb_ = 0, depthRb_ = 0;
+  int swapInterval_ = -1;
   // Per-draw scratch for vertices the device rewrites (blended positions, colours in GL byte order).
   std::vector<float> positions_, normals_;
   std::vector<uint8_t> colors_;

@@ -198,6 +198,9 @@ TEST_F(GLDeviceTest, CoplanarRedrawPassesLessEqualButNotLess) {
   dev_->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
   Square(0, 0, -0.5f, 0.2f, 0xFFFFFF00);
   EXPECT_EQ(PixelAt(0, 0), 0xFFFFFF00u);
+  // Depth runs 0..1 from the near plane: a square closer than the near plane (distance 0.8 < 1) is cut away.
+  Square(0, 0, -9.2f, 0.05f, 0xFFFF00FF);
+  EXPECT_EQ(Pixel(400, 300), 0xFFFFFF00u);
 }
 
 TEST_F(GLDeviceTest, CullModeHidesTheNamedWindingOnScreen) {
