@@ -1,0 +1,54 @@
+// The application object, the scene interface and the shell's globals.
+//
+// Scene protocol: a scene is created with new by whoever hands over to it and is referenced only by
+// `App.lpScene`. Each frame the loop calls `CApp::Run`, which calls the scene's `RunScene`, which calls the
+// scene's current `FrameProc`. A drawing frame ends with Present and then, in this order, the quit test
+// (release everything, set `EndFlag`, delete itself) and the hand-over test (build the successor first,
+// store it in `lpScene`, then release everything and delete itself). Nothing touches a scene after it
+// deleted itself.
+#pragma once
+
+#include "platform/gfx/device.h"
+#include "platform/gfx/direct3d.h"
+#include "platform/win/window.h"
+
+class BaseScene {
+ public:
+  virtual int RunScene() = 0;
+  // Scenes delete themselves through their own type; the virtual destructor only makes a delete through
+  // this interface safe as well.
+  virtual ~BaseScene() = default;
+};
+
+class CApp {
+ public:
+  HWND hWnd = nullptr;
+  int QuitFlag = 0;  // the program is asked to end; never cleared
+  int EndFlag = 0;   // the current scene released itself because the program ends
+  BaseScene* lpScene = nullptr;
+
+  // One frame of the current scene. Never waits: frames are paced by Present.
+  void Run();
+};
+
+extern CApp App;
+
+extern Direct3D* lpD3D;
+extern LPDIRECT3DDEVICE9 lpD3DDevice;
+extern LPDIRECT3DSURFACE9 lpBackbuffer;
+extern D3DPRESENT_PARAMETERS param;
+extern int adapter;
+extern RECT Wrc;
+extern int WinX, WinY;
+
+LRESULT WndFunc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+// Builds the program's first scene. The title scene provides it; until then the shell's own preview does.
+BaseScene* CreateFirstScene(CApp* app);
+
+// The program: opens the window and the device, runs the loop over the scene chain and shuts down.
+// Returns 0 when the player ended the game, 1 when start-up failed.
+int WinMain(HINSTANCE hInst, HINSTANCE hPrev, char* lpszCmdParam, int nCmdshow);
+
+// Puts the device into the fixed start-up state every drawing routine relies on, and sets light 0.
+void SetStartupDeviceState(Device* device);

@@ -1,0 +1,89 @@
+#include <cstdio>
+
+#include "platform/audio/audio.h"
+#include "platform/core/clock.h"
+#include "shell/app.h"
+
+namespace {
+
+void ReleaseDeviceObjects() {
+  SafeRelease(lpBackbuffer);
+  SafeRelease(lpD3DDevice);
+  SafeRelease(lpD3D);
+}
+
+}  // namespace
+
+int WinMain(HINSTANCE, HINSTANCE, char*, int nCmdshow) {
+  App.hWnd = CreateGameWindow("KALDO × KALDO", 800, 600, WndFunc);
+  if (!App.hWnd) return 1;  // nothing can be shown without a window; a failed start is not a success
+  ShowWindow(App.hWnd, nCmdshow);
+  UpdateWindow(App.hWnd);
+  SetFocus(App.hWnd);
+
+  lpD3D = Direct3DCreate9(D3D_SDK_VERSION);
+  if (!lpD3D) {
+    MessageBoxA(nullptr, "Direct3D の作成に失敗しました。", "ERROR", MB_ICONERROR);
+    return 1;
+  }
+
+  adapter = 0;
+  D3DPRESENT_PARAMETERS d3dpp{};
+  d3dpp.BackBufferWidth = 800;
+  d3dpp.BackBufferHeight = 600;
+  d3dpp.BackBufferFormat = D3DFMT_X8R8G8B8;
+  d3dpp.BackBufferCount = 0;
+  d3dpp.SwapEffect = D3DSWAPEFFECT_FLIP;
+  d3dpp.Windowed = FALSE;
+  d3dpp.EnableAutoDepthStencil = TRUE;
+  d3dpp.AutoDepthStencilFormat = D3DFMT_D16;
+  d3dpp.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
+  d3dpp.FullScreen_RefreshRateInHz = 0;
+  d3dpp.PresentationInterval = 0;
+  param = d3dpp;
+
+  const struct {
+    D3DDEVTYPE type;
+    DWORD flags;
+  } attempts[] = {{D3DDEVTYPE_HAL, D3DCREATE_HARDWARE_VERTEXPROCESSING},
+                  {D3DDEVTYPE_HAL, D3DCREATE_SOFTWARE_VERTEXPROCESSING},
+                  {D3DDEVTYPE_REF, D3DCREATE_SOFTWARE_VERTEXPROCESSING}};
+  for (const auto& a : attempts) {
+    if (SUCCEEDED(lpD3D->CreateDevice(adapter, a.type, App.hWnd, a.flags, &param, &lpD3DDevice))) break;
+    lpD3DDevice = nullptr;
+  }
+  if (!lpD3DDevice) {
+    MessageBoxA(nullptr, "DirectX9が初期化できません。\n未対応のパソコンと思われます。", "ERROR", MB_ICONERROR);
+    SafeRelease(lpD3D);
+    return 1;
+  }
+
+  SetStartupDeviceState(lpD3DDevice);
+  lpD3DDevice->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &lpBackbuffer);
+  timeBeginPeriod(1);
+
+  App.lpScene = CreateFirstScene(&App);
+
+  MSG msg{};
+  int exitCode = 0;
+  for (;;) {
+    AudioPump();  // music that ended on the game clock posts its notification now
+    if (PeekMessageA(&msg)) {
+      if (!GetMessageA(&msg)) {
+        exitCode = static_cast<int>(msg.wParam);
+        break;
+      }
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    } else {
+      App.Run();
+      if (App.EndFlag) break;
+    }
+  }
+
+  ShowCursor(TRUE);
+  timeEndPeriod(1);
+  ReleaseDeviceObjects();
+  // A player's quit ends with 0; only a posted quit message carries its own code.
+  return exitCode;
+}
