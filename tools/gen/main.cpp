@@ -1,0 +1,56 @@
+// Content generator: writes every model, picture, sound and tune the game opens into the data folder.
+// Usage: gen <data folder> [--report]
+// The output depends only on this program (and on DATA/mdata.data, which the ground picture follows).
+#include <unistd.h>
+
+#include <cstdio>
+#include <exception>
+#include <thread>
+
+#include "tools/gen/audio.h"
+#include "tools/gen/pictures.h"
+#include "tools/gen/statics.h"
+#include "tools/gen/units.h"
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s <data folder> [--report]\n", argv[0]);
+    return 2;
+  }
+  const bool report = argc > 2 && std::string(argv[2]) == "--report";
+  gen::Out out;
+  out.root = argv[1];
+  out.tmp = gen::fs::temp_directory_path() / ("kaldo_gen_" + std::to_string(getpid()));
+  try {
+    // The music is the slowest part (synthesis and encoding); it runs beside the rest.
+    std::exception_ptr musicError;
+    std::thread music([&] {
+      try {
+        gen::writeMusic(out);
+      } catch (...) {
+        musicError = std::current_exception();
+      }
+    });
+    auto units = gen::writeUnits(out);
+    gen::writeStatics(out);
+    gen::writeFieldPictures(out);
+    gen::writeEffectAtlas(out);
+    gen::writeSounds(out);
+    music.join();
+    gen::fs::remove_all(out.tmp);
+    if (musicError) std::rethrow_exception(musicError);
+    if (report)
+      for (auto& u : units) {
+        std::printf("%s: MaxBones %d, A = %s at %d (%.2f, %.2f, %.2f), B = %s at %d (%.2f, %.2f, %.2f)\n",
+                    u.file.c_str(), u.maxBones, u.trackA.c_str(), u.posA, u.bindA.x, u.bindA.y, u.bindA.z,
+                    u.trackB.c_str(), u.posB, u.bindB.x, u.bindB.y, u.bindB.z);
+        for (size_t i = 0; i < u.setNames.size(); ++i)
+          std::printf("  set %zu %s %d ticks\n", i, u.setNames[i].c_str(), u.setTicks[i]);
+      }
+  } catch (const std::exception& e) {
+    gen::fs::remove_all(out.tmp);
+    std::fprintf(stderr, "gen: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}

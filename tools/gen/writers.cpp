@@ -1,0 +1,172 @@
+#include "tools/gen/writers.h"
+
+#include <jpeglib.h>
+#include <png.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+
+namespace gen {
+
+void writeFile(const fs::path& p, const std::string& bytes) {
+  fs::create_directories(p.parent_path());
+  std::ofstream f(p, std::ios::binary | std::ios::trunc);
+  f.write(bytes.data(), std::streamsize(bytes.size()));
+  if (!f) throw std::runtime_error("cannot write " + p.string());
+}
+
+namespace {
+void put16(std::string& s, uint32_t v) {
+  s.push_back(char(v & 255));
+  s.push_back(char((v >> 8) & 255));
+}
+void put32(std::string& s, uint32_t v) {
+  put16(s, v & 0xFFFF);
+  put16(s, v >> 16);
+}
+}  // namespace
+
+void writeBMP(const fs::path& p, const Image& img) {
+  const uint32_t stride = (uint32_t(img.w) * 3 + 3) & ~3u;
+  const uint32_t dataSize = stride * uint32_t(img.h);
+  std::string s;
+  s += "BM";
+  put32(s, 54 + dataSize);
+  put32(s, 0);
+  put32(s, 54);
+  put32(s, 40);
+  put32(s, uint32_t(img.w));
+  put32(s, uint32_t(img.h));
+  put16(s, 1);
+  put16(s, 24);
+  put32(s, 0);
+  put32(s, dataSize);
+  put32(s, 2835);
+  put32(s, 2835);
+  put32(s, 0);
+  put32(s, 0);
+  for (int y = img.h - 1; y >= 0; --y) {
+    uint32_t n = 0;
+    for (int x = 0; x < img.w; ++x, n += 3) {
+      uint32_t c = img.at(x, y);
+      s.push_back(char(c & 255));
+      s.push_back(char((c >> 8) & 255));
+      s.push_back(char((c >> 16) & 255));
+    }
+    for (; n < stride; ++n) s.push_back(0);
+  }
+  writeFile(p, s);
+}
+
+void writePNG(const fs::path& p, const Image& img) {
+  fs::create_directories(p.parent_path());
+  FILE* f = std::fopen(p.c_str(), "wb");
+  if (!f) throw std::runtime_error("cannot write " + p.string());
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+    throw std::runtime_error("png error " + p.string());
+  }
+  png_init_io(png, f);
+  png_set_compression_level(png, 6);
+  png_set_IHDR(png, info, png_uint_32(img.w), png_uint_32(img.h), 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  std::vector<png_byte> row(size_t(img.w) * 4);
+  for (int y = 0; y < img.h; ++y) {
+    for (int x = 0; x < img.w; ++x) {
+      uint32_t c = img.at(x, y);
+      row[x * 4 + 0] = png_byte((c >> 16) & 255);
+      row[x * 4 + 1] = png_byte((c >> 8) & 255);
+      row[x * 4 + 2] = png_byte(c & 255);
+      row[x * 4 + 3] = png_byte(c >> 24);
+    }
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  std::fclose(f);
+}
+
+void writeJPEG(const fs::path& p, const Image& img, int quality) {
+  fs::create_directories(p.parent_path());
+  FILE* f = std::fopen(p.c_str(), "wb");
+  if (!f) throw std::runtime_error("cannot write " + p.string());
+  jpeg_compress_struct cinfo;
+  jpeg_error_mgr jerr;
+  cinfo.err = jpeg_std_error(&jerr);
+  jpeg_create_compress(&cinfo);
+  jpeg_stdio_dest(&cinfo, f);
+  cinfo.image_width = JDIMENSION(img.w);
+  cinfo.image_height = JDIMENSION(img.h);
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, quality, TRUE);
+  cinfo.dct_method = JDCT_ISLOW;
+  jpeg_start_compress(&cinfo, TRUE);
+  std::vector<JSAMPLE> row(size_t(img.w) * 3);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    int y = int(cinfo.next_scanline);
+    for (int x = 0; x < img.w; ++x) {
+      uint32_t c = img.at(x, y);
+      row[x * 3 + 0] = JSAMPLE((c >> 16) & 255);
+      row[x * 3 + 1] = JSAMPLE((c >> 8) & 255);
+      row[x * 3 + 2] = JSAMPLE(c & 255);
+    }
+    JSAMPROW r = row.data();
+    jpeg_write_scanlines(&cinfo, &r, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  std::fclose(f);
+}
+
+void writeWAV(const fs::path& p, const std::vector<float>& left, const std::vector<float>* right) {
+  const uint32_t ch = right ? 2 : 1, rate = 44100, n = uint32_t(left.size());
+  const uint32_t dataSize = n * ch * 2;
+  std::string s;
+  s += "RIFF";
+  put32(s, 36 + dataSize);
+  s += "WAVEfmt ";
+  put32(s, 16);
+  put16(s, 1);
+  put16(s, ch);
+  put32(s, rate);
+  put32(s, rate * ch * 2);
+  put16(s, ch * 2);
+  put16(s, 16);
+  s += "data";
+  put32(s, dataSize);
+  s.reserve(s.size() + dataSize);
+  auto q = [](float v) {
+    float c = v < -1 ? -1 : (v > 1 ? 1 : v);
+    return uint32_t(uint16_t(int16_t(std::lrint(c * 32767.0f))));
+  };
+  for (uint32_t i = 0; i < n; ++i) {
+    put16(s, q(left[i]));
+    if (right) put16(s, q((*right)[i]));
+  }
+  writeFile(p, s);
+}
+
+void writeMP3(const Out& out, const fs::path& p, const std::vector<float>& left, const std::vector<float>& right) {
+  fs::create_directories(out.tmp);
+  fs::create_directories(p.parent_path());
+  fs::path wav = out.tmp / (p.stem().string() + ".wav");
+  writeWAV(wav, left, &right);
+  // Constant bit rate, fixed quality, no replay-gain analysis and no ID3 tag: the same input gives the same bytes.
+  std::string cmd = "lame --quiet --nohist --noreplaygain -m j -b 160 --cbr -q 2 --resample 44.1 '" + wav.string() +
+                    "' '" + p.string() + "'";
+  int rc = std::system(cmd.c_str());
+  fs::remove(wav);
+  if (rc != 0) throw std::runtime_error("lame failed for " + p.string());
+}
+
+}  // namespace gen
