@@ -44,6 +44,7 @@ constexpr int8_t DRAW_ORIENTED = 1;   // quads turned by the particle's own angl
 constexpr int8_t DRAW_SPRITE = 2;     // the cell as a screen sprite from the top-left corner
 
 constexpr UINT EFFECT_SLOT_NUM = 30;
+constexpr UINT EFFECT_DATA_MAX = 30;  // particles of the largest kind
 
 // One particle, or the one sprite of a full-screen kind.
 struct EFFECT_DATA {
@@ -110,6 +111,15 @@ class CEffect {
   UINT TotalDataNum;
 
  private:
+  // One particle's place in the current drawing; kept here so that drawing allocates nothing.
+  struct DrawItem {
+    float key;
+    UINT rank;  // position in slot and index order, breaking ties between equal keys
+    EFFECT* effect;
+    EFFECT_DATA* data;
+  };
+  DrawItem drawOrder_[EFFECT_SLOT_NUM * EFFECT_DATA_MAX];
+
   void Scale_0(UINT No);
   void Scale_1(UINT No);
   void Scale_2(UINT No);

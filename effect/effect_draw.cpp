@@ -2,7 +2,6 @@
 // decreasing order of their distance key; the full-screen kinds take their place in that order too.
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 #include "effect/effect.h"
 #include "platform/gfx/sprite.h"
@@ -12,12 +11,6 @@ namespace {
 // Radians to degrees with the single-precision constant the orientations were tuned with, and back.
 constexpr float K = 57.2957763671875f;
 constexpr float k = 0.01745329238474369f;
-
-struct DrawItem {
-  float key;
-  EFFECT* effect;
-  EFFECT_DATA* data;
-};
 
 // Heading (yaw) and minus elevation (pitch) of d, in degrees; `toLeft` is whether the target lies at a
 // smaller x than the eye. A vertical d has no heading: it normalises to zero and gives 90, never NaN.
@@ -90,29 +83,31 @@ void CEffect::RenderEffect(const D3DXMATRIX* mCamera, const D3DXVECTOR3* LookPos
   D3DXMATRIX toCamera;
   if (D3DXMatrixInverse(&toCamera, nullptr, mCamera) == nullptr) D3DXMatrixIdentity(&toCamera);
 
-  // The key does not change during one drawing, so the picks become one sort. Listing the particles from
-  // the last slot and index down and sorting stably puts the later particle first among equal keys.
-  std::vector<DrawItem> order;
-  order.reserve(TotalDataNum);
-  for (int slot = static_cast<int>(EFFECT_SLOT_NUM) - 1; slot >= 0; --slot) {
+  // The key does not change during one drawing, so the picks become one sort: the largest key first and,
+  // among equal keys, the particle met later in slot and index order.
+  UINT count = 0;
+  UINT rank = 0;
+  for (UINT slot = 0; slot < EFFECT_SLOT_NUM; ++slot) {
     EFFECT* effect = lpEffect[slot];
     if (effect == nullptr) continue;
-    for (int i = static_cast<int>(effect->DataNum) - 1; i >= 0; --i) {
+    for (UINT i = 0; i < effect->DataNum; ++i, ++rank) {
       EFFECT_DATA* data = &effect->lpData[i];
       D3DXVECTOR3 local;
       D3DXVec3TransformCoord(&local, &data->Pos, &toCamera);
       float key = std::fabs(local.z);
       if (std::isnan(key)) continue;  // a pick never takes it
-      order.push_back({key, effect, data});
+      drawOrder_[count++] = {key, rank, effect, data};
     }
   }
-  std::stable_sort(order.begin(), order.end(),
-                   [](const DrawItem& a, const DrawItem& b) { return a.key > b.key; });
+  std::sort(drawOrder_, drawOrder_ + count, [](const DrawItem& a, const DrawItem& b) {
+    return a.key != b.key ? a.key > b.key : a.rank > b.rank;
+  });
 
   float pitch = 0.0f, yaw = 0.0f;
   RotMat(&pitch, &yaw, &eye, LookPos);
 
-  for (DrawItem& item : order) {
+  for (UINT n = 0; n < count; ++n) {
+    DrawItem& item = drawOrder_[n];
     EFFECT* effect = item.effect;
     EFFECT_DATA* data = item.data;
     data->Drawflg = true;
