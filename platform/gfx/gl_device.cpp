@@ -429,6 +429,8 @@ void GLDevice::ApplyState(DWORD fvf, bool blendedOnCpu) {
   glMatrixMode(GL_MODELVIEW);
   glLoadMatrixf(&view_.m[0][0]);
 
+  // Off before the material is set: while it tracks the vertex colour, GL may ignore the material's diffuse.
+  glDisable(GL_COLOR_MATERIAL);
   if (rs_[D3DRS_LIGHTING]) {
     glEnable(GL_LIGHTING);
     GLfloat ambient[4];
@@ -461,12 +463,9 @@ void GLDevice::ApplyState(DWORD fvf, bool blendedOnCpu) {
     if (rs_[D3DRS_COLORVERTEX] && (fvf & D3DFVF_DIFFUSE)) {
       glColorMaterial(GL_FRONT_AND_BACK, GL_DIFFUSE);
       glEnable(GL_COLOR_MATERIAL);
-    } else {
-      glDisable(GL_COLOR_MATERIAL);
     }
   } else {
     glDisable(GL_LIGHTING);
-    glDisable(GL_COLOR_MATERIAL);
   }
   if (rs_[D3DRS_NORMALIZENORMALS]) glEnable(GL_NORMALIZE);
   else glDisable(GL_NORMALIZE);

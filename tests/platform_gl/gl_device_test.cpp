@@ -288,6 +288,11 @@ TEST_F(GLDeviceTest, LightZeroLightsTheMaterial) {
   dev_->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE);
   ASSERT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, lv, sizeof lv[0]), S_OK);
   ExpectColor(PixelAt(0, 0), 26, 255, 26, 2, "vertex colour under light");
+  // ... and only for that draw: the next one without colours is lit from the material again.
+  LitVertex again[4] = {{-1, -1, 0, 0, 0, -1}, {-1, 1, 0, 0, 0, -1}, {1, 1, 0, 0, 0, -1}, {1, -1, 0, 0, 0, -1}};
+  dev_->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL);
+  ASSERT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, again, sizeof again[0]), S_OK);
+  ExpectColor(PixelAt(0, 0), 153, 89, 26, 2, "material after vertex colour");
 
   // The light lives in world space: seen from the side, a surface facing the light is still fully lit.
   Vec3 eye(-10, 0, 0), at(0, 0, 0), up(0, 1, 0);
