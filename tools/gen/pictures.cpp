@@ -77,11 +77,11 @@ void writeGround(const Out& out) {
       float slope = std::sqrt(hx * hx + hz * hz) * 0.5f;
       float n1 = fbm(x / 9, z / 9, 11, 4), n2 = fbm(x / 2.2f, z / 2.2f, 12, 3), n3 = hashf(px, py, 13);
       RGBA grass = mix(rgb(62, 118, 48), rgb(104, 150, 62), n1);
-      grass = mix(grass, rgb(140, 160, 80), clamp01((h - 2.2f) * 0.35f));  // sunlit hilltops
-      grass = mix(grass, rgb(48, 96, 44), clamp01((1.0f - h) * 0.4f));     // damp hollows
+      grass = mix(grass, rgb(150, 168, 84), clamp01((h - 1.6f) * 0.3f));  // sunlit hilltops
+      grass = mix(grass, rgb(40, 88, 42), clamp01((1.2f - h) * 0.6f));     // damp hollows
       grass = scale(grass, 0.9f + 0.2f * n2);
       // Light from one side so the hills read on the flat picture.
-      grass = scale(grass, 1.0f + std::max(-0.25f, std::min(0.25f, (-hx * 0.6f + hz * 0.3f))));
+      grass = scale(grass, 1.0f + std::max(-0.3f, std::min(0.3f, (-hx * 1.2f + hz * 0.6f))));
       RGBA c = mix(grass, rgb(120, 108, 80), clamp01((slope - 0.09f) * 6));  // bare earth on steep parts
       float pd = pathDistance(x, z) + (n1 - 0.5f) * 3;
       if (pd < 5) c = mix(c, scale(rgb(160, 130, 90), 0.88f + 0.2f * n2), smoothstep(5, 3, pd));
@@ -251,8 +251,9 @@ Painter heart(RGBA core, RGBA edge) {
     float x = u * 1.25f, y = -v * 1.25f + 0.25f;
     float q = x * x + y * y - 0.5f;
     float d = q * q * q - x * x * y * y * y;
-    float a = d < 0 ? 0.95f : 0;
-    return glowCol(core, edge, a, 1 - std::sqrt(u * u + v * v));
+    float r2 = u * u + v * v;
+    float a = std::max(d < 0 ? 0.95f : 0.0f, 0.45f * std::exp(-r2 / 0.25f));
+    return glowCol(core, edge, a, 1 - std::sqrt(r2));
   };
 }
 Painter magicCircle(RGBA core, RGBA edge, int star, uint32_t seed) {

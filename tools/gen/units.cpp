@@ -142,7 +142,7 @@ SkinModel buildHero(const HeroStyle& st, const std::string& texPath) {
                -0.05f, 1.0f);
   box(hairF, kHair, W(head) + Vec3(0, 0.76f * k, 0.34f * k), {0.32f, 0.1f, 0.09f});
   if (st.hat) {
-    addLathe(md, W(head) + Vec3(0, 0.74f * k, -0.02f * k), Vec3(0, 1.35f * k, 0),
+    addLathe(md, W(head) + Vec3(0, 0.74f * k, -0.02f * k), Vec3(0, 1.05f * k, 0),
              {{0.78f * k, 0}, {0.78f * k, 0.035f}, {0.4f * k, 0.07f}, {0.22f * k, 0.55f}, {0.0f, 1.0f}}, 12,
              P(hairF, kCloth), false);
     addLathe(md, W(head) + Vec3(0, 0.8f * k, -0.02f * k), Vec3(0, 0.12f * k, 0), {{0.41f * k, 0}, {0.39f * k, 1}}, 12,

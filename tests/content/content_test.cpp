@@ -1,0 +1,646 @@
+// The generated models, pictures, sounds and music: present at their sizes, readable by our own loaders,
+// shaped the way the battle uses them, and written the same way on every run.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/audio/music_length.h"
+#include "platform/core/math.h"
+#include "platform/gfx/image.h"
+#include "platform/mesh/anim.h"
+#include "platform/mesh/hierarchy.h"
+#include "platform/mesh/mesh.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readAll(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Unit records: model path and number of special skills, read from the unit data file.
+
+struct UnitRecord {
+  std::string key;  // Shift-JIS bytes
+  std::string model;
+  int skills = 0;
+};
+
+std::vector<UnitRecord> unitRecords() {
+  std::vector<UnitRecord> out;
+  std::istringstream in(readAll("DATA/chardata000.data"));
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) {
+    while (!l.empty() && (l.back() == '\r' || l.back() == ' ')) l.pop_back();
+    lines.push_back(l);
+  }
+  for (size_t i = 2; i < lines.size(); ++i) {
+    const std::string& l = lines[i];
+    size_t at = l.find("XFILE/");
+    if (at == std::string::npos) continue;
+    std::vector<std::string> fields;
+    std::stringstream ss(l);
+    for (std::string f; std::getline(ss, f, ',');) fields.push_back(f);
+    if (fields.size() < 17) continue;
+    out.push_back({lines[i - 2], l.substr(at), std::atoi(fields[13].c_str())});
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// A plain allocator: frames and containers that keep the loader's mesh and skin information.
+
+struct Alloc : ID3DXAllocateHierarchy {
+  HRESULT CreateFrame(const char* name, D3DXFRAME** out) override {
+    auto* f = new D3DXFRAME{};
+    f->Name = name ? strdup(name) : nullptr;
+    f->TransformationMatrix = Matrix::Identity();
+    *out = f;
+    return S_OK;
+  }
+  HRESULT CreateMeshContainer(const char* name, const D3DXMESHDATA* data, const D3DXMATERIAL* mats,
+                              const D3DXEFFECTINSTANCE*, DWORD numMats, const DWORD*, SkinInfo* skin,
+                              D3DXMESHCONTAINER** out) override {
+    auto* c = new D3DXMESHCONTAINER{};
+    c->Name = name ? strdup(name) : nullptr;
+    c->MeshData = *data;
+    c->MeshData.pMesh->AddRef();
+    c->NumMaterials = numMats;
+    c->pMaterials = new D3DXMATERIAL[numMats ? numMats : 1];
+    for (DWORD i = 0; i < numMats; ++i) {
+      c->pMaterials[i].MatD3D = mats[i].MatD3D;
+      c->pMaterials[i].pTextureFilename = mats[i].pTextureFilename ? strdup(mats[i].pTextureFilename) : nullptr;
+    }
+    c->pSkinInfo = skin;
+    if (skin) skin->AddRef();
+    *out = c;
+    return S_OK;
+  }
+  HRESULT DestroyFrame(D3DXFRAME* f) override {
+    free(f->Name);
+    delete f;
+    return S_OK;
+  }
+  HRESULT DestroyMeshContainer(D3DXMESHCONTAINER* c) override {
+    free(c->Name);
+    for (DWORD i = 0; i < c->NumMaterials; ++i) free(c->pMaterials[i].pTextureFilename);
+    delete[] c->pMaterials;
+    SafeRelease(c->MeshData.pMesh);
+    SafeRelease(c->pSkinInfo);
+    delete c;
+    return S_OK;
+  }
+};
+
+struct Loaded {
+  Alloc alloc;
+  D3DXFRAME* root = nullptr;
+  AnimationController* ctrl = nullptr;
+  HRESULT hr = E_FAIL;
+  explicit Loaded(const std::string& path) {
+    hr = D3DXLoadMeshHierarchyFromXA(path.c_str(), D3DXMESH_MANAGED, nullptr, &alloc, nullptr, &root, &ctrl);
+  }
+  ~Loaded() {
+    if (root) D3DXFrameDestroy(root, &alloc);
+    SafeRelease(ctrl);
+  }
+  template <class F>
+  void eachFrame(const F& fn, D3DXFRAME* f = nullptr, bool top = true) const {
+    if (top) f = root;
+    for (; f; f = f->pFrameSibling) {
+      fn(f);
+      if (f->pFrameFirstChild) eachFrame(fn, f->pFrameFirstChild, false);
+    }
+  }
+  std::vector<D3DXMESHCONTAINER*> containers() const {
+    std::vector<D3DXMESHCONTAINER*> out;
+    eachFrame([&](D3DXFRAME* f) {
+      for (auto* c = f->pMeshContainer; c; c = c->pNextMeshContainer) out.push_back(c);
+    });
+    return out;
+  }
+  DWORD maxBones() const {
+    DWORD m = 0;
+    for (auto* c : containers())
+      if (c->pSkinInfo) m = std::max(m, c->pSkinInfo->GetNumBones());
+    return m;
+  }
+};
+
+// The battle's frame walk: process a frame, then its sibling chain, then its first child.
+struct Tracked {
+  std::string nameA, nameB;
+  Vec3 posA, posB, frontB;
+};
+Tracked walkTracked(const Loaded& m, bool shifted) {
+  Tracked t;
+  int count = shifted ? -4 : -3;
+  const int maxBones = int(m.maxBones());
+  std::function<void(D3DXFRAME*, const Matrix&)> visit = [&](D3DXFRAME* f, const Matrix& parent) {
+    Matrix combined = f->TransformationMatrix * parent;
+    const Vec3 o(0, 0, 0), fz(0, 0, 1);
+    if (count == maxBones - 7) {
+      t.nameA = f->Name ? f->Name : "";
+      D3DXVec3TransformCoord(&t.posA, &o, &combined);
+    }
+    if (count == maxBones) {
+      t.nameB = f->Name ? f->Name : "";
+      D3DXVec3TransformCoord(&t.posB, &o, &combined);
+      D3DXVec3TransformCoord(&t.frontB, &fz, &combined);
+    }
+    ++count;
+    if (f->pFrameSibling) visit(f->pFrameSibling, parent);
+    if (f->pFrameFirstChild) visit(f->pFrameFirstChild, combined);
+  };
+  visit(m.root, Matrix::Identity());
+  return t;
+}
+
+Matrix srt(const Vec3& s, const Quat& q, const Vec3& t) {
+  Matrix ms, mr, mt;
+  D3DXMatrixScaling(&ms, s.x, s.y, s.z);
+  D3DXMatrixRotationQuaternion(&mr, &q);
+  D3DXMatrixTranslation(&mt, t.x, t.y, t.z);
+  return ms * mr * mt;
+}
+
+float maxDiff(const Matrix& a, const Matrix& b) {
+  float d = 0;
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) d = std::max(d, std::fabs(a.m[i][j] - b.m[i][j]));
+  return d;
+}
+
+// First update n at which a play-once set of period p ends (n x 0.0165f > p).
+int updatesOf(double p) {
+  int n = 1;
+  while (!(double(n * 0.0165f) > p)) ++n;
+  return n;
+}
+
+// Bounding box of a mesh's vertices (bind pose: the mesh frame is the identity).
+void bounds(Mesh* mesh, Vec3* lo, Vec3* hi) {
+  *lo = Vec3(1e9f, 1e9f, 1e9f);
+  *hi = Vec3(-1e9f, -1e9f, -1e9f);
+  for (DWORD i = 0; i < mesh->GetNumVertices(); ++i) {
+    Vec3 p = mesh->Position(i);
+    lo->x = std::min(lo->x, p.x), lo->y = std::min(lo->y, p.y), lo->z = std::min(lo->z, p.z);
+    hi->x = std::max(hi->x, p.x), hi->y = std::max(hi->y, p.y), hi->z = std::max(hi->z, p.z);
+  }
+}
+
+bool isHeroModel(const std::string& path) { return path.find("hero_") != std::string::npos; }
+
+class UnitModels : public ::testing::TestWithParam<int> {};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Pictures
+
+TEST(Pictures, EveryPictureHasItsExactSize) {
+  struct Case {
+    const char* path;
+    UINT w, h;
+    ImageFormat fmt;
+  } cases[] = {
+      {"BMP/Ground3.jpg", 1024, 1024, ImageFormat::Jpeg}, {"BMP/hs3.jpg", 256, 256, ImageFormat::Jpeg},
+      {"BMP/Effect.png", 1024, 1024, ImageFormat::Png},   {"XFILE/mori.png", 256, 256, ImageFormat::Png},
+      {"XFILE/hero_sword.png", 256, 256, ImageFormat::Png},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    ASSERT_TRUE(fs::exists(c.path));  // exact case on disk
+    std::string bytes = readAll(c.path);
+    auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    EXPECT_EQ(DetectImageFormat(data, bytes.size()), c.fmt);
+    Image img;
+    std::string err;
+    ASSERT_TRUE(DecodeImage(data, bytes.size(), &img, &err)) << err;
+    EXPECT_EQ(img.width, c.w);
+    EXPECT_EQ(img.height, c.h);
+  }
+}
+
+TEST(Pictures, FadeTexelAndItsNeighboursAreOneOpaqueBlack) {
+  Image img;
+  ASSERT_TRUE(LoadImageFile("BMP/Effect.png.", &img));
+  for (UINT y = 996; y <= 1004; ++y)
+    for (UINT x = 0; x <= 6; ++x) EXPECT_EQ(img.At(x, y), 0xFF000000u) << x << "," << y;
+  // The flash block beside it is solid white.
+  for (UINT y = 990; y <= 1000; ++y)
+    for (UINT x = 90; x <= 100; ++x) EXPECT_EQ(img.At(x, y), 0xFFFFFFFFu);
+}
+
+TEST(Pictures, EffectCellsHoldSoftArtInsideTheirBorders) {
+  Image img;
+  ASSERT_TRUE(LoadImageFile("BMP/Effect.png", &img));
+  // Cells in use per row of the 8 x 8 grid of 128-texel cells (see docs/content.md).
+  const int used[8] = {6, 8, 6, 6, 5, 4, 7, 0};
+  for (int row = 0; row < 8; ++row)
+    for (int col = 0; col < 8; ++col) {
+      SCOPED_TRACE(testing::Message() << "cell " << col << "," << row);
+      const UINT x0 = UINT(col * 128), y0 = UINT(row * 128);
+      int opaque = 0, soft = 0, magenta = 0, borderVisible = 0;
+      for (UINT y = y0; y < y0 + 128; ++y)
+        for (UINT x = x0; x < x0 + 128; ++x) {
+          uint32_t p = img.At(x, y), a = p >> 24;
+          if (p == 0xFFFF00FFu) ++magenta;
+          else if (a > 200) ++opaque;
+          else if (a > 0) ++soft;
+          bool border = x == x0 || y == y0 || x == x0 + 127 || y == y0 + 127;
+          if (border && a > 0 && p != 0xFFFF00FFu) ++borderVisible;
+        }
+      if (col < used[row]) {
+        EXPECT_EQ(magenta, 0);
+        EXPECT_GT(opaque + soft, 300);  // some art
+        EXPECT_GT(soft, 100);           // with soft edges, since blending is never additive
+        EXPECT_EQ(borderVisible, 0);    // nothing bleeds into the neighbour under filtering
+      } else if (row < 7) {
+        EXPECT_EQ(magenta, 128 * 128);  // unused cells are pure key colour
+      }
+    }
+}
+
+TEST(Pictures, GroundFollowsTheHeightFileTransposed) {
+  // Under each tree the ground is shaded darker than the open grass around it; the picture is transposed
+  // (texel x runs along world z), so the shade sits at texel (z, x).
+  std::istringstream in(readAll("DATA/mdata.data"));
+  std::string tok;
+  std::vector<float> nums;
+  std::string all = in.str();
+  for (char& c : all)
+    if (c == ',') c = ' ';
+  std::istringstream is(all);
+  for (float v; is >> v;) nums.push_back(v);
+  ASSERT_GT(nums.size(), 2u + 441u + 1u);
+  const size_t n = size_t(nums[2 + 441]);
+  ASSERT_GT(n, 0u);
+  Image img;
+  ASSERT_TRUE(LoadImageFile("BMP/Ground3.jpg", &img));
+  auto lum = [&](float x, float z) {
+    UINT px = UINT(z / 200 * 1024), py = UINT(x / 200 * 1024);
+    float s = 0;
+    for (int dy = -3; dy <= 3; ++dy)
+      for (int dx = -3; dx <= 3; ++dx) {
+        uint32_t p = img.At(std::min(1023u, px + dx), std::min(1023u, py + dy));
+        s += ((p >> 16) & 255) + ((p >> 8) & 255) + (p & 255);
+      }
+    return s;
+  };
+  int darker = 0;
+  for (size_t k = 0; k < n; ++k) {
+    float x = nums[2 + 441 + 1 + 4 * k], z = nums[2 + 441 + 1 + 4 * k + 2];
+    float ring = (lum(x + 12, z) + lum(x - 12, z) + lum(x, z + 12) + lum(x, z - 12)) / 4;
+    if (lum(x + 1, z + 1) < ring * 0.92f) ++darker;
+  }
+  EXPECT_GE(darker, int(n) - 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Unit models, one per unit record
+
+TEST(UnitRecords, EveryRecordNamesAGeneratedModel) {
+  auto recs = unitRecords();
+  ASSERT_EQ(recs.size(), 18u);
+  for (auto& r : recs) EXPECT_TRUE(fs::exists(r.model)) << r.model;
+}
+
+TEST_P(UnitModels, LoadWithTheirSetsAndPeriods) {
+  auto recs = unitRecords();
+  ASSERT_LT(size_t(GetParam()), recs.size());
+  const UnitRecord& r = recs[size_t(GetParam())];
+  SCOPED_TRACE(r.model);
+  Loaded m(r.model);
+  ASSERT_GE(m.hr, 0);
+  ASSERT_NE(m.ctrl, nullptr);
+  const UINT sets = m.ctrl->GetMaxNumAnimationSets();
+  EXPECT_GE(sets, UINT(5 + r.skills));
+  for (UINT i = 0; i < sets; ++i) {
+    AnimationSet* s = nullptr;
+    ASSERT_GE(m.ctrl->GetAnimationSet(i, &s), 0);
+    const double p = s->GetPeriod();
+    if (i >= 2) {
+      // Play-once sets outlast 0.165 s so the controller never wraps them, and leave room for cue frames.
+      EXPECT_GT(p, 0.165) << i;
+      EXPECT_GE(updatesOf(p), 25) << i;
+    } else {
+      EXPECT_GT(p, 0.2) << i;
+    }
+    s->Release();
+  }
+}
+
+TEST_P(UnitModels, TrackedFramesAreTheAnchors) {
+  auto recs = unitRecords();
+  const UnitRecord& r = recs[size_t(GetParam())];
+  SCOPED_TRACE(r.model);
+  Loaded m(r.model);
+  ASSERT_GE(m.hr, 0);
+  const bool shifted = r.key == "ガルデン";
+  Tracked t = walkTracked(m, shifted);
+  EXPECT_EQ(t.nameA, "TrackA");
+  EXPECT_EQ(t.nameB, "TrackB");
+  Vec3 lo, hi;
+  auto cs = m.containers();
+  ASSERT_EQ(cs.size(), 1u);
+  bounds(cs[0]->MeshData.pMesh, &lo, &hi);
+  EXPECT_NEAR(lo.y, 0.0f, 0.02f);  // feet on the ground
+  const float height = hi.y - lo.y;
+  if (isHeroModel(r.model)) {
+    EXPECT_GT(height, 4.5f);
+    EXPECT_LT(height, 6.0f);
+  } else {
+    EXPECT_GT(height, 2.0f);
+    EXPECT_LT(height, 3.3f);
+  }
+  // A in front of the body (weapon tip, casting hand, mouth); B at eye level in front of the head.
+  EXPECT_GT(t.posA.z, 0.4f);
+  EXPECT_GT(t.posA.y, 0.5f);
+  EXPECT_GT(t.posB.z, 0.3f);
+  EXPECT_GT(t.posB.y, 0.5f * height);
+  EXPECT_LT(t.posB.y, height);
+  EXPECT_NEAR(t.posB.x, 0.0f, 1e-4f);
+  // B's local +z is the model's forward, one world unit long.
+  EXPECT_NEAR(t.frontB.x - t.posB.x, 0.0f, 1e-4f);
+  EXPECT_NEAR(t.frontB.y - t.posB.y, 0.0f, 1e-4f);
+  EXPECT_NEAR(t.frontB.z - t.posB.z, 1.0f, 1e-4f);
+}
+
+TEST_P(UnitModels, EverySetStartsAtTheRestPoseAndPlayOnceSetsEndThere) {
+  auto recs = unitRecords();
+  const UnitRecord& r = recs[size_t(GetParam())];
+  SCOPED_TRACE(r.model);
+  Loaded m(r.model);
+  ASSERT_GE(m.hr, 0);
+  std::map<std::string, Matrix> rest;
+  m.eachFrame([&](D3DXFRAME* f) {
+    if (f->Name) rest[f->Name] = f->TransformationMatrix;
+  });
+  std::set<std::string> firstFrames;
+  for (UINT i = 0; i < m.ctrl->GetMaxNumAnimationSets(); ++i) {
+    AnimationSet* s = nullptr;
+    ASSERT_GE(m.ctrl->GetAnimationSet(i, &s), 0);
+    SCOPED_TRACE(s->GetName());
+    std::set<std::string> frames;
+    const double p = s->GetPeriod();
+    const int n = updatesOf(p);
+    for (UINT a = 0; a < s->GetNumAnimations(); ++a) {
+      const char* name = nullptr;
+      ASSERT_GE(s->GetAnimationNameByIndex(a, &name), 0);
+      frames.insert(name);
+      ASSERT_TRUE(rest.count(name)) << name;
+      Vec3 sc, tr;
+      Quat q;
+      ASSERT_GE(s->GetSRT(0.0, a, &sc, &q, &tr), 0);
+      EXPECT_LT(maxDiff(srt(sc, q, tr), rest[name]), 1e-5f) << name;
+      // Where a play-once play is cut (the controller has run n x 0.015 s), the motion is over.
+      if (i == 2 || i >= 4) {
+        ASSERT_GE(s->GetSRT(n * 0.015, a, &sc, &q, &tr), 0);
+        EXPECT_LT(maxDiff(srt(sc, q, tr), rest[name]), 2e-3f) << name;
+      }
+      if (i == 3) {  // down: the held pose is the final lying pose
+        Vec3 sc2, tr2;
+        Quat q2;
+        ASSERT_GE(s->GetSRT(p, a, &sc2, &q2, &tr2), 0);
+        int k = 1;
+        while (double(k * 0.0165f) < p) ++k;
+        ASSERT_GE(s->GetSRT(k * 0.015, a, &sc, &q, &tr), 0);
+        EXPECT_LT(maxDiff(srt(sc, q, tr), srt(sc2, q2, tr2)), 2e-3f) << name;
+      }
+    }
+    if (i == 0) firstFrames = frames;
+    EXPECT_EQ(frames, firstFrames);  // every set drives the same frames
+    EXPECT_EQ(frames.size(), rest.size());
+    s->Release();
+  }
+}
+
+TEST_P(UnitModels, SkinWeightsCoverEveryVertexAndBlendWithFourBonesAtMost) {
+  auto recs = unitRecords();
+  const UnitRecord& r = recs[size_t(GetParam())];
+  SCOPED_TRACE(r.model);
+  Loaded m(r.model);
+  ASSERT_GE(m.hr, 0);
+  for (auto* c : m.containers()) {
+    ASSERT_NE(c->pSkinInfo, nullptr);
+    SkinInfo* skin = c->pSkinInfo;
+    std::vector<float> sum(c->MeshData.pMesh->GetNumVertices(), 0.0f);
+    for (DWORD b = 0; b < skin->GetNumBones(); ++b) {
+      ASSERT_NE(D3DXFrameFind(m.root, skin->GetBoneName(b)), nullptr) << skin->GetBoneName(b);
+      DWORD n = skin->GetNumBoneInfluences(b);
+      EXPECT_GT(n, 0u) << skin->GetBoneName(b);
+      std::vector<DWORD> v(n);
+      std::vector<float> w(n);
+      ASSERT_GE(skin->GetBoneInfluence(b, v.data(), w.data()), 0);
+      for (DWORD k = 0; k < n; ++k) sum[v[k]] += w[k];
+    }
+    for (size_t i = 0; i < sum.size(); ++i) ASSERT_NEAR(sum[i], 1.0f, 1e-4f) << "vertex " << i;
+    DWORD maxInfl = 0, numSets = 0;
+    Buffer* table = nullptr;
+    Mesh* blended = nullptr;
+    ASSERT_GE(skin->ConvertToBlendedMesh(c->MeshData.pMesh, 0x4000220, c->pAdjacency, nullptr, nullptr, nullptr,
+                                         &maxInfl, &numSets, &table, &blended),
+              0);
+    EXPECT_LE(maxInfl, 4u);
+    SafeRelease(table);
+    SafeRelease(blended);
+    // Every material names a texture that exists, power-of-two sized.
+    for (DWORD i = 0; i < c->NumMaterials; ++i) {
+      ASSERT_NE(c->pMaterials[i].pTextureFilename, nullptr);
+      Image img;
+      ASSERT_TRUE(LoadImageFile(c->pMaterials[i].pTextureFilename, &img));
+      EXPECT_EQ(img.width & (img.width - 1), 0u);
+      EXPECT_EQ(img.height & (img.height - 1), 0u);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, UnitModels, ::testing::Range(0, 18));
+
+// ---------------------------------------------------------------------------------------------
+// Static models
+
+namespace {
+struct StaticModel {
+  Mesh* mesh = nullptr;
+  DWORD numMaterials = 0;
+  HRESULT hr = E_FAIL;
+  std::vector<D3DXMATERIAL> mats;
+  explicit StaticModel(const char* path) {
+    Buffer* m = nullptr;
+    hr = D3DXLoadMeshFromXA(path, D3DXMESH_MANAGED, nullptr, nullptr, &m, nullptr, &numMaterials, &mesh);
+    if (m) {
+      auto* p = static_cast<D3DXMATERIAL*>(m->GetBufferPointer());
+      mats.assign(p, p + numMaterials);
+      for (auto& x : mats) x.pTextureFilename = nullptr;
+      m->Release();
+    }
+  }
+  ~StaticModel() { SafeRelease(mesh); }
+};
+}  // namespace
+
+TEST(StaticModels, LoadWithMaterialsNormalsAndTheirSizes) {
+  struct Case {
+    const char* path;
+    float minY, maxY, maxRadius;  // bounds in model space
+  } cases[] = {
+      {"XFILE/Point.x", 0.0f, 2.0f, 0.7f},  {"XFILE/Cursor.x", 0.0f, 1.5f, 0.6f},
+      {"XFILE/select.x", 0.05f, 0.2f, 2.6f}, {"XFILE/Tree.x", -2.0f, 13.0f, 4.0f},
+      {"XFILE/mori.x", -0.07f, 10.0f, 16.0f}, {"XFILE/move.x", -0.05f, 0.05f, 1.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    ASSERT_TRUE(fs::exists(c.path));
+    StaticModel m(c.path);
+    ASSERT_GE(m.hr, 0);
+    EXPECT_GE(m.numMaterials, 1u);
+    EXPECT_NE(m.mesh->GetFVF() & D3DFVF_NORMAL, 0u);
+    Vec3 lo, hi;
+    bounds(m.mesh, &lo, &hi);
+    EXPECT_NEAR(lo.y, c.minY, 0.03f);
+    EXPECT_LE(hi.y, c.maxY + 1e-4f);
+    float r = 0;
+    for (DWORD i = 0; i < m.mesh->GetNumVertices(); ++i) {
+      Vec3 p = m.mesh->Position(i);
+      r = std::max(r, std::sqrt(p.x * p.x + p.z * p.z));
+    }
+    EXPECT_LE(r, c.maxRadius + 1e-4f);
+  }
+}
+
+TEST(StaticModels, SignIsWhiteSoTintsShow) {
+  StaticModel m("XFILE/Cursor.x");
+  ASSERT_GE(m.hr, 0);
+  for (auto& mat : m.mats) {
+    EXPECT_FLOAT_EQ(mat.MatD3D.Diffuse.r, 1.0f);
+    EXPECT_FLOAT_EQ(mat.MatD3D.Diffuse.g, 1.0f);
+    EXPECT_FLOAT_EQ(mat.MatD3D.Diffuse.b, 1.0f);
+  }
+}
+
+TEST(StaticModels, TreeTrunkStopsRaysNearTheGroundAtTheCursorDistances) {
+  StaticModel m("XFILE/Tree.x");
+  ASSERT_GE(m.hr, 0);
+  struct Ray {
+    Vec3 from, dir;
+    bool hit;
+    float lo, hi;
+  } rays[] = {
+      {{6, 0, 0}, {-1, 0, 0}, true, 4.9f, 5.1f},      // at foot level: the trunk's surface about 1 from its axis
+      {{0, -1.5f, -6}, {0, 0, 1}, true, 4.9f, 5.1f},  // below the ground on a slope
+      {{4, 1.5f, 4}, {-1, 0, -1}, true, 4.5f, 4.9f},  // diagonal
+      {{0, 0.2f, 9}, {1, 0, 0}, false, 0, 0},         // passing beside it
+      {{2, 0.5f, 0}, {1, 0, 0}, false, 0, 0},         // heading away
+  };
+  for (const Ray& r : rays) {
+    BOOL hit = FALSE;
+    float dist = 0;
+    Vec3 dir;
+    D3DXVec3Normalize(&dir, &r.dir);
+    ASSERT_GE(D3DXIntersect(m.mesh, &r.from, &dir, &hit, nullptr, nullptr, nullptr, &dist, nullptr, nullptr), 0);
+    EXPECT_EQ(bool(hit), r.hit) << r.from.x << "," << r.from.y << "," << r.from.z;
+    if (r.hit) {
+      EXPECT_GE(dist, r.lo);
+      EXPECT_LE(dist, r.hi);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sounds and music
+
+TEST(Sounds, WavFilesAre16BitPcmAt44100WithoutClipping) {
+  const char* names[] = {"WAV/decide2.wav", "WAV/CLEAR2.WAV", "WAV/ohit02.wav", "WAV/ShockB@11.wav",
+                         "WAV/slash.wav",   "WAV/swing.wav",  "WAV/hit.wav",    "WAV/magic.wav",
+                         "WAV/fire.wav",    "WAV/ice.wav",    "WAV/thunder.wav", "WAV/heal.wav",
+                         "WAV/slime.wav",   "WAV/splash.wav", "WAV/down.wav",   "WAV/arrow.wav"};
+  for (const char* n : names) {
+    SCOPED_TRACE(n);
+    EXPECT_LE(std::strlen(n), 22u);  // cue sound names fit their field
+    ASSERT_TRUE(fs::exists(n));
+    std::string b = readAll(n);
+    ASSERT_GE(b.size(), 44u);
+    auto u16 = [&](size_t o) { return unsigned(uint8_t(b[o])) | unsigned(uint8_t(b[o + 1])) << 8; };
+    auto u32 = [&](size_t o) { return u16(o) | u16(o + 2) << 16; };
+    EXPECT_EQ(b.substr(0, 4), "RIFF");
+    EXPECT_EQ(u32(4), b.size() - 8);
+    EXPECT_EQ(b.substr(8, 8), "WAVEfmt ");
+    EXPECT_EQ(u16(20), 1u);  // PCM
+    EXPECT_TRUE(u16(22) == 1 || u16(22) == 2);
+    EXPECT_EQ(u32(24), 44100u);
+    EXPECT_EQ(u16(34), 16u);
+    ASSERT_EQ(b.substr(36, 4), "data");
+    const size_t size = u32(40);
+    EXPECT_EQ(size, b.size() - 44);
+    EXPECT_GT(size, 44100u / 10);  // at least a tenth of a second
+    int peak = 0;
+    for (size_t o = 44; o + 1 < b.size(); o += 2) peak = std::max(peak, std::abs(int(int16_t(u16(o)))));
+    EXPECT_LT(peak, 32000);
+    EXPECT_GT(peak, 8000);  // audible
+    // Starts and ends quietly: no click.
+    EXPECT_LT(std::abs(int(int16_t(u16(b.size() - 2)))), 200);
+  }
+}
+
+TEST(Music, Mp3FilesStartWithAFrameAndLastTheirLength) {
+  struct Case {
+    const char* path;
+    uint32_t minMs, maxMs;
+  } cases[] = {{"SOUND/totheHeaven.mp3", 63000, 65500}, {"SOUND/k12.mp3", 35000, 50000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::string b = readAll(c.path);
+    ASSERT_GT(b.size(), 4u);
+    const auto* d = reinterpret_cast<const uint8_t*>(b.data());
+    EXPECT_TRUE((d[0] == 0xFF && (d[1] & 0xE0) == 0xE0) || b.substr(0, 3) == "ID3");
+    uint32_t ms = 0;
+    ASSERT_TRUE(Mp3LengthMs(d, b.size(), &ms));
+    EXPECT_GE(ms, c.minMs);
+    EXPECT_LE(ms, c.maxMs);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reproducibility
+
+TEST(Generator, TwoRunsWriteTheSameBytes) {
+  const fs::path base = fs::temp_directory_path() / ("kaldo_content_test_" + std::to_string(::getpid()));
+  fs::remove_all(base);
+  std::vector<fs::path> runs = {base / "a", base / "b"};
+  for (auto& r : runs) {
+    fs::create_directories(r / "DATA");
+    if (fs::exists("DATA/mdata.data")) fs::copy_file("DATA/mdata.data", r / "DATA/mdata.data");
+    std::string cmd = std::string("'") + KALDO_GEN_EXE + "' '" + r.string() + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+  }
+  size_t files = 0;
+  for (auto& e : fs::recursive_directory_iterator(runs[0])) {
+    if (!e.is_regular_file()) continue;
+    fs::path rel = fs::relative(e.path(), runs[0]);
+    ASSERT_TRUE(fs::exists(runs[1] / rel)) << rel;
+    EXPECT_EQ(readAll(e.path()), readAll(runs[1] / rel)) << rel;
+    // The same bytes the build put into data/.
+    EXPECT_EQ(readAll(e.path()), readAll(rel)) << rel;
+    ++files;
+  }
+  EXPECT_GT(files, 40u);
+  fs::remove_all(base);
+}
