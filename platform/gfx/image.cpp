@@ -170,6 +170,7 @@ void PngDecodeRows(png_structp png, png_infop info, Image* out, png_bytep* rows)
   png_get_IHDR(png, info, &w, &ht, &depth, &colour, nullptr, nullptr, nullptr);
   if (w == 0 || ht == 0 || w > kMaxImageSide || ht > kMaxImageSide)
     png_error(png, "image larger than 8192 pixels on a side");
+  if (static_cast<size_t>(w) * ht != out->pixels.size()) png_error(png, "image size differs from its header");
   const bool trns = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
   out->hasAlpha = (colour & PNG_COLOR_MASK_ALPHA) != 0 || trns;
 
