@@ -6,6 +6,7 @@
 
 namespace {
 
+// The draw type, lifetime, particle count and motion of a kind the cues may name.
 struct KindInfo {
   UINT kind;
   int8_t drawType;
@@ -15,7 +16,6 @@ struct KindInfo {
   CEffect::MotionFunc motion;
 };
 
-// The draw type, lifetime and particle count of every kind the cues may name.
 KindInfo const* FindKind(UINT kind, const KindInfo* table, size_t count) {
   for (size_t i = 0; i < count; ++i) {
     if (table[i].kind == kind) return &table[i];
@@ -23,7 +23,7 @@ KindInfo const* FindKind(UINT kind, const KindInfo* table, size_t count) {
   return nullptr;
 }
 
-// A whole angle 0..359 (later read as radians, which is what spreads the directions so unevenly).
+// A whole number 0..359 that the motions read as radians.
 float DrawAngle() { return static_cast<float>(CrtRand() % 360); }
 float DrawRiseSpeed() { return static_cast<float>(CrtRand() % 20) / 100.0f + 0.02f; }
 float DrawHeight() { return static_cast<float>(CrtRand() % 100) / 100.0f; }
