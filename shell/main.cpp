@@ -9,6 +9,10 @@
 #include <thread>
 
 #include "shell/app.h"
+#include "shell/preview_scene.h"
+
+// The title scene is the first scene of the game; until it exists the shell shows its preview.
+BaseScene* CreateFirstScene(CApp* app) { return new PreviewScene(app); }
 
 int main(int argc, char** argv) {
   HostConfig config;
