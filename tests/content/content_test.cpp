@@ -205,6 +205,29 @@ void bounds(Mesh* mesh, Vec3* lo, Vec3* hi) {
   }
 }
 
+// Fronts are clockwise seen from outside (the device culls counter-clockwise faces): the winding's normal
+// cross(b - a, c - a) must agree with the normals stored for the face's corners. Returns the faces that do not.
+int facesWoundInward(Mesh* mesh) {
+  if (!(mesh->GetFVF() & D3DFVF_NORMAL)) return -1;
+  const DWORD stride = mesh->GetNumBytesPerVertex();
+  auto normal = [&](DWORD i) {
+    Vec3 n;
+    std::memcpy(&n, mesh->VertexData() + size_t(i) * stride + 12, sizeof n);
+    return n;
+  };
+  int bad = 0;
+  for (DWORD f = 0; f < mesh->GetNumFaces(); ++f) {
+    const DWORD* ix = mesh->IndexData() + 3 * f;
+    Vec3 a = mesh->Position(ix[0]), b = mesh->Position(ix[1]), c = mesh->Position(ix[2]);
+    Vec3 e1 = b - a, e2 = c - a, w;
+    D3DXVec3Cross(&w, &e1, &e2);
+    if (D3DXVec3Length(&w) < 1e-7f) continue;  // degenerate
+    Vec3 n = normal(ix[0]) + normal(ix[1]) + normal(ix[2]);
+    if (D3DXVec3Dot(&w, &n) <= 0) ++bad;
+  }
+  return bad;
+}
+
 bool isHeroModel(const std::string& path) { return path.find("hero_") != std::string::npos; }
 
 class UnitModels : public ::testing::TestWithParam<int> {};
@@ -459,6 +482,7 @@ TEST_P(UnitModels, SkinWeightsCoverEveryVertexAndBlendWithFourBonesAtMost) {
                                          &maxInfl, &numSets, &table, &blended),
               0);
     EXPECT_LE(maxInfl, 4u);
+    EXPECT_EQ(facesWoundInward(c->MeshData.pMesh), 0);
     SafeRelease(table);
     SafeRelease(blended);
     // Every material names a texture that exists, power-of-two sized.
@@ -513,6 +537,7 @@ TEST(StaticModels, LoadWithMaterialsNormalsAndTheirSizes) {
     ASSERT_GE(m.hr, 0);
     EXPECT_GE(m.numMaterials, 1u);
     EXPECT_NE(m.mesh->GetFVF() & D3DFVF_NORMAL, 0u);
+    EXPECT_EQ(facesWoundInward(m.mesh), 0);
     Vec3 lo, hi;
     bounds(m.mesh, &lo, &hi);
     EXPECT_NEAR(lo.y, c.minY, 0.03f);

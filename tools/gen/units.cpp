@@ -556,7 +556,7 @@ UnitReport check(const SkinModel& m, const std::string& file, bool shifted) {
 
 }  // namespace
 
-std::vector<UnitReport> writeUnits(const Out& out) {
+std::vector<UnitReport> writeUnits(const Out& out, std::vector<SkinModel>* keep) {
   std::vector<UnitReport> reports;
   // File names follow the unit records of DATA/chardata000.data.
   const std::vector<HeroStyle> heroes = {
@@ -585,6 +585,7 @@ std::vector<UnitReport> writeUnits(const Out& out) {
     SkinModel m = buildHero(h, tex);
     reports.push_back(check(m, file, h.padFrame));
     writeSkinnedX(out.at(file), m);
+    if (keep) keep->push_back(m);
   }
   struct SlimeStyle {
     std::string key;
@@ -606,6 +607,7 @@ std::vector<UnitReport> writeUnits(const Out& out) {
     SkinModel m = buildSlime(sl.size, tex);
     reports.push_back(check(m, file, false));
     writeSkinnedX(out.at(file), m);
+    if (keep) keep->push_back(m);
   }
   return reports;
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "tools/gen/common.h"
+#include "tools/gen/xmodel.h"
 
 namespace gen {
 
@@ -17,6 +18,7 @@ struct UnitReport {
 };
 
 // Writes every unit model and its texture; returns what the checks and the documentation need.
-std::vector<UnitReport> writeUnits(const Out& out);
+// `keep`, when given, receives the models as built (for previews and checks).
+std::vector<UnitReport> writeUnits(const Out& out, std::vector<SkinModel>* keep = nullptr);
 
 }  // namespace gen

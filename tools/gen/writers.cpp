@@ -12,11 +12,22 @@
 
 namespace gen {
 
+namespace {
+// Files are written beside their final name and renamed into place, so a game or test reading data/
+// while the build regenerates it never sees half a file.
+fs::path partName(const fs::path& p) { return fs::path(p.string() + ".part" + std::to_string(getpid())); }
+void commit(const fs::path& part, const fs::path& p) { fs::rename(part, p); }
+}  // namespace
+
 void writeFile(const fs::path& p, const std::string& bytes) {
   fs::create_directories(p.parent_path());
-  std::ofstream f(p, std::ios::binary | std::ios::trunc);
-  f.write(bytes.data(), std::streamsize(bytes.size()));
-  if (!f) throw std::runtime_error("cannot write " + p.string());
+  fs::path part = partName(p);
+  {
+    std::ofstream f(part, std::ios::binary | std::ios::trunc);
+    f.write(bytes.data(), std::streamsize(bytes.size()));
+    if (!f) throw std::runtime_error("cannot write " + p.string());
+  }
+  commit(part, p);
 }
 
 namespace {
@@ -64,7 +75,8 @@ void writeBMP(const fs::path& p, const Image& img) {
 
 void writePNG(const fs::path& p, const Image& img) {
   fs::create_directories(p.parent_path());
-  FILE* f = std::fopen(p.c_str(), "wb");
+  const fs::path part = partName(p);
+  FILE* f = std::fopen(part.c_str(), "wb");
   if (!f) throw std::runtime_error("cannot write " + p.string());
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
@@ -92,11 +104,13 @@ void writePNG(const fs::path& p, const Image& img) {
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   std::fclose(f);
+  commit(part, p);
 }
 
 void writeJPEG(const fs::path& p, const Image& img, int quality) {
   fs::create_directories(p.parent_path());
-  FILE* f = std::fopen(p.c_str(), "wb");
+  const fs::path part = partName(p);
+  FILE* f = std::fopen(part.c_str(), "wb");
   if (!f) throw std::runtime_error("cannot write " + p.string());
   jpeg_compress_struct cinfo;
   jpeg_error_mgr jerr;
@@ -126,6 +140,7 @@ void writeJPEG(const fs::path& p, const Image& img, int quality) {
   jpeg_finish_compress(&cinfo);
   jpeg_destroy_compress(&cinfo);
   std::fclose(f);
+  commit(part, p);
 }
 
 void writeWAV(const fs::path& p, const std::vector<float>& left, const std::vector<float>* right) {
@@ -162,11 +177,16 @@ void writeMP3(const Out& out, const fs::path& p, const std::vector<float>& left,
   fs::path wav = out.tmp / (p.stem().string() + ".wav");
   writeWAV(wav, left, &right);
   // Constant bit rate, fixed quality, no replay-gain analysis and no ID3 tag: the same input gives the same bytes.
+  const fs::path part = partName(p);
   std::string cmd = "lame --quiet --nohist --noreplaygain -m j -b 160 --cbr -q 2 --resample 44.1 '" + wav.string() +
-                    "' '" + p.string() + "'";
+                    "' '" + part.string() + "'";
   int rc = std::system(cmd.c_str());
   fs::remove(wav);
-  if (rc != 0) throw std::runtime_error("lame failed for " + p.string());
+  if (rc != 0) {
+    fs::remove(part);
+    throw std::runtime_error("lame failed for " + p.string());
+  }
+  commit(part, p);
 }
 
 }  // namespace gen
