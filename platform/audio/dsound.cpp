@@ -21,6 +21,7 @@ namespace {
 // anything past it is cut. Keeps a buffer whose header claims a huge size from taking gigabytes once
 // converted to the output rate.
 constexpr size_t kMaxMixedBytes = 32u << 20;
+constexpr size_t kTailFrames = 64;
 
 }  // namespace
 
@@ -69,14 +70,28 @@ struct SoundBufferState {
     if (!stream) return false;
     mixed.clear();
     const DWORD whole = size - size % format.nBlockAlign;
-    const DWORD piece = 65536 - 65536 % format.nBlockAlign;
+    const uint64_t frames = whole / format.nBlockAlign;
+    // Pieces of about a megabyte of output, so that the output never runs far past the limit.
+    const uint64_t pieceFrames =
+        std::clamp<uint64_t>((uint64_t{1} << 18) * format.nSamplesPerSec / static_cast<uint64_t>(out.rate), 1,
+                             65536 / format.nBlockAlign);
+    const DWORD piece = static_cast<DWORD>(pieceFrames * format.nBlockAlign);
+    const size_t outFrame = static_cast<size_t>(SDL_AUDIO_BITSIZE(out.format) / 8) * static_cast<size_t>(out.channels);
+    const uint64_t wanted = std::min<uint64_t>(frames * static_cast<uint64_t>(out.rate) / format.nSamplesPerSec * outFrame,
+                                               kMaxMixedBytes - kMaxMixedBytes % outFrame);
+    // The stream keeps back part of the last input it was given even when flushed; a little silence
+    // after the sound pushes all of it out, and the output is cut back to the sound's own length below.
+    const std::vector<uint8_t> tail(kTailFrames * format.nBlockAlign, format.wBitsPerSample == 8 ? 0x80 : 0);
     uint8_t scratch[16384];
     bool ok = true;
-    for (DWORD at = 0; ok && at < whole && mixed.size() < kMaxMixedBytes; at += piece) {
+    int got = 0;
+    for (DWORD at = 0; ok && at < whole && mixed.size() < wanted; at += piece) {
       DWORD n = std::min(piece, whole - at);
       ok = SDL_AudioStreamPut(stream, data + at, static_cast<int>(n)) == 0;
-      if (at + n >= whole) ok = ok && SDL_AudioStreamFlush(stream) == 0;
-      int got = 0;
+      if (ok && at + n >= whole) {
+        ok = SDL_AudioStreamPut(stream, tail.data(), static_cast<int>(tail.size())) == 0 &&
+             SDL_AudioStreamFlush(stream) == 0;
+      }
       while (ok && (got = SDL_AudioStreamGet(stream, scratch, sizeof scratch)) > 0) {
         mixed.insert(mixed.end(), scratch, scratch + got);
       }
@@ -84,11 +99,11 @@ struct SoundBufferState {
     }
     SDL_FreeAudioStream(stream);
     if (!ok) return false;
-    const size_t frame = static_cast<size_t>(SDL_AUDIO_BITSIZE(out.format) / 8) * static_cast<size_t>(out.channels);
-    size_t keep = std::min(mixed.size(), kMaxMixedBytes);
-    keep -= keep % frame;
+    size_t keep = static_cast<size_t>(std::min<uint64_t>(mixed.size(), wanted));
+    keep -= keep % outFrame;
     mixed.resize(keep);
-    if (mixed.empty()) mixed.resize(frame, 0);  // a sound shorter than one output frame still plays
+    if (mixed.empty()) mixed.resize(outFrame, 0);  // a sound shorter than one output frame still plays
+    mixed.shrink_to_fit();
     chunk = Mix_QuickLoad_RAW(mixed.data(), static_cast<Uint32>(mixed.size()));
     dirty = false;
     return chunk != nullptr;
@@ -150,6 +165,7 @@ HRESULT IDirectSoundBuffer::GetStatus(DWORD* status) {
   } else if (s.channel >= 0 && Mix_Playing(s.channel)) {
     *status = DSBSTATUS_PLAYING;
   }
+  if (*status && s.looping) *status |= DSBSTATUS_LOOPING;
   return DS_OK;
 }
 

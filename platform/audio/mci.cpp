@@ -41,7 +41,6 @@ std::mutex g_playLock;
 Playing g_play;
 std::vector<std::unique_ptr<Alias>> g_aliases;
 int g_nextId = 1;
-bool g_hooked = false;
 
 std::string Lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -192,10 +191,7 @@ MCIERROR Open(const std::vector<std::string>& t) {
       audio_output::Release();
       return MCIERR_FILE_NOT_FOUND;
     }
-    if (!g_hooked) {
-      Mix_HookMusicFinished(OnMusicFinished);
-      g_hooked = true;
-    }
+    Mix_HookMusicFinished(OnMusicFinished);  // again each time: the output may have been reopened
   }
   alias->id = g_nextId++;
   g_aliases.push_back(std::move(alias));

@@ -115,6 +115,12 @@ TEST_F(DirectSoundTest, BufferPlaysOnceForItsLengthOnTheGameClock) {
   ASSERT_EQ(b->Play(0, 0, 0), DS_OK);
   ASSERT_EQ(b->Stop(), DS_OK);
   EXPECT_EQ(Status(b), 0u);
+
+  ASSERT_EQ(b->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
+  ClockAdvance(1000);
+  EXPECT_EQ(Status(b), DSBSTATUS_PLAYING | DSBSTATUS_LOOPING);
+  ASSERT_EQ(b->Stop(), DS_OK);
+  EXPECT_EQ(Status(b), 0u);
   b->Release();
 }
 
@@ -213,17 +219,23 @@ TEST(DirectSoundMixer, TwoDevicesShareTheOutputAndSoundsFinish) {
     AudioSetBackend(AudioBackend::Auto);
     GTEST_SKIP() << "no SDL audio at all here";
   }
+  // One second each, in two formats that both need resampling to the output's.
   WAVEFORMATEX f8 = Pcm(1, 11025, 8), f16 = Pcm(2, 48000, 16);
-  DSBUFFERDESC d8 = Secondary(&f8, 551), d16 = Secondary(&f16, 4 * 2400);  // 50 ms each
+  DSBUFFERDESC d8 = Secondary(&f8, 11025), d16 = Secondary(&f16, 4 * 48000);
   LPDIRECTSOUNDBUFFER s1 = nullptr, s2 = nullptr;
   ASSERT_EQ(a->CreateSoundBuffer(&d8, &s1, nullptr), DS_OK);
   ASSERT_EQ(b->CreateSoundBuffer(&d16, &s2, nullptr), DS_OK);
+  const Uint64 started = SDL_GetTicks64();
   ASSERT_EQ(s1->Play(0, 0, 0), DS_OK);
   ASSERT_EQ(s2->Play(0, 0, 0), DS_OK);
-  EXPECT_EQ(Status(s1), DSBSTATUS_PLAYING);
+  SDL_Delay(300);
+  if (SDL_GetTicks64() - started < 700) {  // a loaded machine may not say anything here
+    EXPECT_EQ(Status(s1), DSBSTATUS_PLAYING);
+    EXPECT_EQ(Status(s2), DSBSTATUS_PLAYING);
+  }
   a->Release();  // the title's device goes while the battle's plays on
   EXPECT_EQ(AudioActiveBackend(), AudioBackend::Device);
-  const Uint64 deadline = SDL_GetTicks64() + 5000;
+  const Uint64 deadline = SDL_GetTicks64() + 8000;
   while ((Status(s1) | Status(s2)) && SDL_GetTicks64() < deadline) {
     SDL_Delay(5);
   }

@@ -47,7 +47,6 @@ std::string Mutate(std::string s, std::mt19937& rng) {
   return s;
 }
 
-// The offset of the "data" contents found the way the reader finds it, for checking what it hands out.
 TEST(WavFuzz, ReaderFailsCleanlyOrHandsOutBytesOfTheFile) {
   ScratchDir dir;
   std::mt19937 rng(1214);
@@ -98,11 +97,13 @@ TEST(WavFuzz, PlayerNeverTakesASlotForWhatTheDeviceRefuses) {
   sound.Init(&window);
   std::mt19937 rng(77);
   const auto seeds = Seeds();
+  int played = 0;
   for (int round = 0; round < 1500; ++round) {
     std::string file = Mutate(seeds[rng() % seeds.size()], rng);
     std::string path = dir.Write("f.wav", file);
     sound.LoadWavSound(path.c_str());
     if (sound.lpSE[0]) {
+      ++played;
       WAVEFORMATEX f{};
       ASSERT_EQ(sound.lpSE[0]->GetFormat(&f, sizeof f, nullptr), DS_OK);
       EXPECT_TRUE(DirectSoundAcceptsFormat(&f, 4)) << round;
@@ -111,6 +112,7 @@ TEST(WavFuzz, PlayerNeverTakesASlotForWhatTheDeviceRefuses) {
     sound.Init(&window);
   }
   sound.End();
+  EXPECT_GT(played, 100);
   ClockUseVirtual(false);
   AudioSetBackend(AudioBackend::Auto);
 }
