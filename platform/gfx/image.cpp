@@ -6,6 +6,7 @@
 #include <memory>
 
 #include <jpeglib.h>
+#include <jerror.h>
 #include <png.h>
 
 #include "platform/core/text.h"
@@ -251,8 +252,9 @@ void JpegExit(j_common_ptr cinfo) {
 }
 void JpegMessage(j_common_ptr cinfo, int level) {
   // Level -1 is a warning about damaged data (truncated or bad entropy codes): the decoder would go on with
-  // grey filler, but a damaged picture is a failed load, not a silently wrong texture.
-  if (level < 0) {
+  // grey filler, but a damaged picture is a failed load, not a silently wrong texture. Stray bytes between
+  // markers lose nothing and are let through.
+  if (level < 0 && cinfo->err->msg_code != JWRN_EXTRANEOUS_DATA) {
     auto* err = reinterpret_cast<JpegError*>(cinfo->err);
     if (!err->corrupt) cinfo->err->format_message(cinfo, err->message);
     err->corrupt = true;

@@ -318,6 +318,17 @@ TEST(ImageDecode, JpegGreyAndColour) {
   }
 }
 
+TEST(ImageDecode, JpegStrayBytesBeforeAMarkerLoseNothing) {
+  const Bytes clean = JpegFile(false);
+  Bytes stray = clean;
+  stray.insert(stray.end() - 2, {0x12, 0x34, 0x56});  // between the scan and the end marker
+  Image a, b;
+  std::string error;
+  ASSERT_TRUE(DecodeImage(clean.data(), clean.size(), &a, &error)) << error;
+  ASSERT_TRUE(DecodeImage(stray.data(), stray.size(), &b, &error)) << error;
+  EXPECT_EQ(a.pixels, b.pixels);
+}
+
 TEST(ImageDecode, FormatComesFromContentNotName) {
   // A PNG stored under a .bmp name loads as PNG, by its signature.
   const Bytes png = PngCases()[0].file;
