@@ -321,7 +321,10 @@ TEST(ImageDecode, JpegGreyAndColour) {
 TEST(ImageDecode, JpegStrayBytesBeforeAMarkerLoseNothing) {
   const Bytes clean = JpegFile(false);
   Bytes stray = clean;
-  stray.insert(stray.end() - 2, {0x12, 0x34, 0x56});  // between the scan and the end marker
+  // Between the first segment after the start marker and the next marker.
+  ASSERT_EQ(stray[2], 0xFF);
+  const size_t next = 4 + (size_t(stray[4]) << 8 | stray[5]);
+  stray.insert(stray.begin() + next, {0x12, 0x34, 0x56});
   Image a, b;
   std::string error;
   ASSERT_TRUE(DecodeImage(clean.data(), clean.size(), &a, &error)) << error;
