@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr DWORD kNoNeighbour = 0xFFFFFFFFu;
-
 bool ReadWholeFile(const char* path, std::string* out) {
   if (!path) return false;
   FILE* f = OpenGameFile(path, "rb");
@@ -350,7 +348,7 @@ HRESULT D3DXLoadMeshFromXInMemory(const void* data, DWORD size, DWORD options, D
 HRESULT D3DXLoadMeshFromXA(const char* file, DWORD options, Device* device, Buffer** adjacency, Buffer** materials,
                            Buffer** effectInstances, DWORD* numMaterials, Mesh** mesh) {
   std::string contents;
-  if (!ReadWholeFile(file, &contents)) {
+  if (!ReadWholeFile(file, &contents) || contents.size() > 0xFFFFFFFFu) {
     if (adjacency) *adjacency = nullptr;
     if (materials) *materials = nullptr;
     if (effectInstances) *effectInstances = nullptr;
@@ -380,7 +378,7 @@ HRESULT D3DXLoadMeshHierarchyFromXInMemory(const void* data, DWORD size, DWORD o
 HRESULT D3DXLoadMeshHierarchyFromXA(const char* file, DWORD options, Device* device, ID3DXAllocateHierarchy* alloc,
                                     void* userDataLoader, D3DXFRAME** root, AnimationController** controller) {
   std::string contents;
-  if (!ReadWholeFile(file, &contents)) {
+  if (!ReadWholeFile(file, &contents) || contents.size() > 0xFFFFFFFFu) {
     if (controller) *controller = nullptr;
     if (root) *root = nullptr;
     return E_FAIL;

@@ -133,6 +133,9 @@ HRESULT Mesh::GetAttributeTable(D3DXATTRIBUTERANGE* table, DWORD* size) const {
 
 void Mesh::RebuildSubsets() {
   subsets_.clear();
+  indicesValid_ = true;
+  for (DWORD i : indices_)
+    if (i >= numVertices_) indicesValid_ = false;
   for (DWORD f = 0; f < numFaces_; ++f) {
     DWORD id = attributes_[f];
     // Attribute ids are small in practice; an absurd one would only waste a slot table, so such faces are
@@ -148,11 +151,10 @@ void Mesh::RebuildSubsets() {
 HRESULT Mesh::DrawSubset(DWORD attribId) {
   if (!device_) return D3DERR_INVALIDCALL;
   if (!subsetsValid_) RebuildSubsets();
+  // An index past the vertex array (a caller wrote a bad index buffer) must not reach the device.
+  if (!indicesValid_) return D3DERR_INVALIDCALL;
   if (attribId >= subsets_.size() || subsets_[attribId].empty()) return S_OK;
   const std::vector<DWORD>& list = subsets_[attribId];
-  // An index past the vertex array (a caller wrote a bad index buffer) must not reach the device.
-  for (DWORD i : list)
-    if (i >= numVertices_) return D3DERR_INVALIDCALL;
   device_->SetFVF(fvf_);
   return device_->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, numVertices_, static_cast<UINT>(list.size() / 3),
                                          list.data(), D3DFMT_INDEX32, vertices_.data(), stride_);

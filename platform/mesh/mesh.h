@@ -132,6 +132,7 @@ class Mesh : public RefCounted {
   // Per attribute id, the indices of its faces (3 per face), built on first draw.
   std::vector<std::vector<DWORD>> subsets_;
   bool subsetsValid_ = false;
+  bool indicesValid_ = false;
 };
 using ID3DXMesh = Mesh;
 using ID3DXBaseMesh = Mesh;

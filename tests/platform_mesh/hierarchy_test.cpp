@@ -17,7 +17,9 @@ struct Hierarchy {
     hr = D3DXLoadMeshHierarchyFromXA(file, D3DXMESH_MANAGED, dev, &alloc, nullptr, &root, &ctrl);
   }
   ~Hierarchy() {
-    if (root) EXPECT_EQ(D3DXFrameDestroy(root, &alloc), S_OK);
+    if (root) {
+      EXPECT_EQ(D3DXFrameDestroy(root, &alloc), S_OK);
+    }
     EXPECT_EQ(alloc.live, 0);
     SafeRelease(ctrl);
     dev->Release();
