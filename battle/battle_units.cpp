@@ -22,7 +22,7 @@ bool Battle::InitChardataLoad(CHARDATA_2* data, int CharM) {
     // Every unit gets a model object, loaded or not, since the frame animates and draws every live unit.
     unit.lpSkinMesh = new SkinMesh;
     unit.lpSkinMesh->LoadSkinMesh(modelPath);
-    unit.lpSkinMesh->SelectAnimetion(0, 0);
+    unit.lpSkinMesh->SelectAnimetion(ANIM_STAND, PLAY_LOOP);
     unit.LiveFlg = 1;
     unit.State = 0;
     unit.HP = unit.MaxHP;
