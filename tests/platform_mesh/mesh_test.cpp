@@ -101,6 +101,22 @@ TEST(MeshObject, CloneAddsZeroNormalsThenComputeNormalsFacesTheViewer) {
   mesh->Release();
 }
 
+TEST(MeshObject, DegenerateFacesAddNoNormalAndNeverNaN) {
+  // Triangle 0 is proper; triangle 1 is a sliver of zero area and the only user of vertex 3.
+  const std::string text =
+      "xof 0302txt 0032\nMesh { 4; 0;0;0;, 0;1;0;, 1;0;0;, 2;0;0;; 2; 3;0,1,2;, 3;2,3,2;; }\n";
+  Mesh* mesh = nullptr;
+  ASSERT_EQ(D3DXLoadMeshFromXInMemory(text.data(), static_cast<DWORD>(text.size()), 0, nullptr, nullptr, nullptr,
+                                      nullptr, nullptr, &mesh),
+            S_OK);
+  const float* v = reinterpret_cast<const float*>(mesh->VertexData());
+  EXPECT_FLOAT_EQ(v[2 * 8 + 5], -1.0f);
+  EXPECT_EQ(v[3 * 8 + 3], 0.0f);
+  EXPECT_EQ(v[3 * 8 + 4], 0.0f);
+  EXPECT_EQ(v[3 * 8 + 5], 0.0f);
+  mesh->Release();
+}
+
 TEST(MeshObject, AttributeTableListsRunsOfFaces) {
   DeviceHolder dev;
   Mesh* mesh = LoadWalls(dev.d);
