@@ -4,6 +4,7 @@
 #include <SDL_mixer.h>
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "platform/audio/audio.h"
@@ -20,33 +21,39 @@ std::vector<bool> g_channelBusy;
 
 constexpr int kFirstChannels = 64;
 
-void WarnOnce(const char* what) {
+void WarnOnce(const std::string& what) {
   if (g_warned) return;
   g_warned = true;
-  std::fprintf(stderr, "audio: %s: %s\n", what, SDL_GetError());
+  std::fprintf(stderr, "audio: %s\n", what.c_str());
 }
 
-bool OpenMixer() {
-  return Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) == 0;
-}
+bool OpenMixer() { return Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) == 0; }
 
 // The system's device first, then SDL's silent dummy device (it still mixes, so playing states stay
 // real), then nothing.
 bool OpenDevice() {
+  std::string reason;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
     if (OpenMixer()) return true;
-    WarnOnce("no audio device, using a silent one");
+    reason = SDL_GetError();
     SDL_AudioQuit();
-    if (SDL_AudioInit("dummy") == 0 && OpenMixer()) return true;
+    if (SDL_AudioInit("dummy") == 0 && OpenMixer()) {
+      WarnOnce("no audio device (" + reason + "); playing on a silent one");
+      return true;
+    }
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return false;
+  } else {
+    reason = SDL_GetError();
+    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);  // above a driver named in the environment
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+      if (OpenMixer()) {
+        WarnOnce("no audio device (" + reason + "); playing on a silent one");
+        return true;
+      }
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
   }
-  WarnOnce("no audio device, using a silent one");
-  SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
-    if (OpenMixer()) return true;
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  }
+  WarnOnce("no audio output at all (" + reason + "); sounds and music are only timed");
   return false;
 }
 
@@ -76,8 +83,6 @@ void Acquire() {
       g_format = DeviceFormat{freq, format, channels};
       Mix_AllocateChannels(kFirstChannels);
       g_channelBusy.assign(kFirstChannels, false);
-    } else {
-      WarnOnce("no audio output at all, sounds are timed only");
     }
   }
 }

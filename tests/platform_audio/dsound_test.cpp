@@ -1,9 +1,10 @@
 #include "platform/audio/dsound.h"
 
-#include <SDL_mixer.h>
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
 
 #include "platform/audio/audio.h"
 #include "platform/core/clock.h"
@@ -245,6 +246,37 @@ TEST(DirectSoundMixer, TwoDevicesShareTheOutputAndSoundsFinish) {
   s2->Release();
   b->Release();
   EXPECT_EQ(AudioActiveBackend(), AudioBackend::Auto);
+  AudioSetBackend(AudioBackend::Auto);
+}
+
+}  // namespace
+
+namespace {
+
+// A machine whose audio driver cannot start (here: one that does not exist) still gets SDL's silent
+// device, where sounds play and end as they would on a real one.
+TEST(DirectSoundMixer, UnusableDriverFallsBackToTheSilentDevice) {
+  const char* was = std::getenv("SDL_AUDIODRIVER");
+  std::string before = was ? was : "";
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  AudioSetBackend(AudioBackend::Device);
+  IDirectSound8* ds = nullptr;
+  ASSERT_EQ(DirectSoundCreate8(nullptr, &ds, nullptr), DS_OK);
+  EXPECT_EQ(AudioActiveBackend(), AudioBackend::Device);
+  ds->SetCooperativeLevel(nullptr, DSSCL_PRIORITY);
+  WAVEFORMATEX f = Pcm(1, 22050, 16);
+  DSBUFFERDESC d = Secondary(&f, 2 * 22050);
+  LPDIRECTSOUNDBUFFER b = nullptr;
+  ASSERT_EQ(ds->CreateSoundBuffer(&d, &b, nullptr), DS_OK);
+  ASSERT_EQ(b->Play(0, 0, 0), DS_OK);
+  EXPECT_EQ(Status(b), DSBSTATUS_PLAYING);
+  b->Release();
+  ds->Release();
+  if (was) {
+    setenv("SDL_AUDIODRIVER", before.c_str(), 1);
+  } else {
+    unsetenv("SDL_AUDIODRIVER");
+  }
   AudioSetBackend(AudioBackend::Auto);
 }
 
