@@ -477,12 +477,20 @@ void GLDevice::ApplyState(DWORD fvf, bool blendedOnCpu) {
   if (textured) {
     glEnable(GL_TEXTURE_2D);
     BindTexture();
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
-    GLfloat factor[4];
-    ArgbToFloats(rs_[60], factor);  // texture factor
-    glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, factor);
-    SetCombiner(false, tss_[0][D3DTSS_COLOROP], tss_[0][D3DTSS_COLORARG1], tss_[0][D3DTSS_COLORARG2]);
-    SetCombiner(true, tss_[0][D3DTSS_ALPHAOP], tss_[0][D3DTSS_ALPHAARG1], tss_[0][D3DTSS_ALPHAARG2]);
+    // Only on change: every texture-environment call makes the software rasteriser rebuild its shading.
+    const StageKey key{tss_[0][D3DTSS_COLOROP], tss_[0][D3DTSS_COLORARG1], tss_[0][D3DTSS_COLORARG2],
+                       tss_[0][D3DTSS_ALPHAOP], tss_[0][D3DTSS_ALPHAARG1], tss_[0][D3DTSS_ALPHAARG2],
+                       rs_[60]};  // 60: the texture factor
+    if (!stageValid_ || !(key == stage_)) {
+      glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+      GLfloat factor[4];
+      ArgbToFloats(key.factor, factor);
+      glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, factor);
+      SetCombiner(false, key.colorOp, key.colorArg1, key.colorArg2);
+      SetCombiner(true, key.alphaOp, key.alphaArg1, key.alphaArg2);
+      stage_ = key;
+      stageValid_ = true;
+    }
   } else {
     glDisable(GL_TEXTURE_2D);
   }

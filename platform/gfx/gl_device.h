@@ -47,6 +47,13 @@ class GLDevice : public Device {
   GLFunctions* gl_ = nullptr;
   uint32_t fbo_ = 0, colorRb_ = 0, depthRb_ = 0;
   int swapInterval_ = -1;
+  // The texture stage as last given to GL.
+  struct StageKey {
+    DWORD colorOp, colorArg1, colorArg2, alphaOp, alphaArg1, alphaArg2, factor;
+    bool operator==(const StageKey&) const = default;
+  };
+  StageKey stage_{};
+  bool stageValid_ = false;
   // Per-draw scratch for vertices the device rewrites (blended positions, colours in GL byte order).
   std::vector<float> positions_, normals_;
   std::vector<uint8_t> colors_;

@@ -329,6 +329,13 @@ TEST_F(GLDeviceTest, TexturedQuadIsModulatedByVertexColour) {
   ExpectColor(PixelAt(1, 1), 0, 128, 0, 3, "top right");
   ExpectColor(PixelAt(-1, -1), 0, 0, 128, 3, "bottom left");
   ExpectColor(PixelAt(1, -1), 128, 128, 128, 3, "bottom right");
+  // A stage change between draws takes effect: texture alone, then the product again.
+  dev_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  ASSERT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, v, sizeof v[0]), S_OK);
+  ExpectColor(PixelAt(-1, 1), 255, 0, 0, 3, "texture alone");
+  dev_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+  ASSERT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, v, sizeof v[0]), S_OK);
+  ExpectColor(PixelAt(-1, 1), 128, 0, 0, 3, "modulated again");
 
   // Changed texels reach the screen once marked; texel alpha modulates and blends.
   t[0] = 0x00FFFFFF;
