@@ -246,6 +246,16 @@ TEST(Pictures, EveryPictureHasItsExactSize) {
       {"BMP/Ground3.jpg", 1024, 1024, ImageFormat::Jpeg}, {"BMP/hs3.jpg", 256, 256, ImageFormat::Jpeg},
       {"BMP/Effect.png", 1024, 1024, ImageFormat::Png},   {"XFILE/mori.png", 256, 256, ImageFormat::Png},
       {"XFILE/hero_sword.png", 256, 256, ImageFormat::Png},
+      // title, settings, loading and result pictures
+      {"BMP/rogo.bmp", 1024, 512, ImageFormat::Bmp},      {"BMP/select.png", 256, 256, ImageFormat::Png},
+      {"BMP/title.bmp", 1024, 512, ImageFormat::Bmp},     {"BMP/back.bmp", 2048, 1024, ImageFormat::Bmp},
+      {"BMP/White.bmp", 1, 1, ImageFormat::Bmp},          {"BMP/staff.bmp", 512, 512, ImageFormat::Bmp},
+      {"BMP/setting2.png", 2048, 1024, ImageFormat::Png}, {"BMP/face3.png", 2048, 512, ImageFormat::Png},
+      {"BMP/Load.bmp", 1024, 1024, ImageFormat::Bmp},     {"BMP/Result.png", 1024, 1024, ImageFormat::Png},
+      // battle menus, panels and banners
+      {"BMP/Menu.png", 512, 512, ImageFormat::Png},       {"BMP/Help.png", 512, 256, ImageFormat::Png},
+      {"BMP/status.bmp", 1024, 1024, ImageFormat::Bmp},   {"BMP/cutin2.bmp", 1024, 512, ImageFormat::Bmp},
+      {"BMP/StartEnd.png", 1024, 1024, ImageFormat::Png}, {"BMP/face.png", 2048, 512, ImageFormat::Png},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -299,6 +309,43 @@ TEST(Pictures, EffectCellsHoldSoftArtInsideTheirBorders) {
         EXPECT_EQ(magenta, 128 * 128);  // unused cells are pure key colour
       }
     }
+}
+
+TEST(Pictures, KeyedPicturesKeepTheirArtApartFromTheKey) {
+  // White-keyed pictures hold no pure white inside their art, and the white fill texel is white.
+  struct Case {
+    const char* path;
+    uint32_t key;
+    UINT x0, y0, x1, y1;  // a cell that must hold art
+  } cases[] = {
+      {"BMP/rogo.bmp", 0xFFFFFFFFu, 0, 0, 300, 300},     {"BMP/title.bmp", 0xFFFFFFFFu, 0, 0, 600, 250},
+      {"BMP/staff.bmp", 0xFF000000u, 0, 0, 400, 465},    {"BMP/select.png", 0xFFFF00FFu, 0, 0, 150, 50},
+      {"BMP/Menu.png", 0xFFFF00FFu, 0, 320, 190, 444},   {"BMP/status.bmp", 0xFFFF00FFu, 0, 0, 600, 450},
+      {"BMP/cutin2.bmp", 0xFFFF00FFu, 0, 0, 800, 100},   {"BMP/StartEnd.png", 0xFFFF00FFu, 0, 400, 600, 600},
+      {"BMP/Result.png", 0xFFFF00FFu, 0, 300, 250, 350}, {"BMP/Help.png", 0xFFFF00FFu, 0, 0, 100, 40},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    Image img;
+    ASSERT_TRUE(LoadImageFile(c.path, &img));
+    int art = 0;
+    for (UINT y = c.y0; y < c.y1; ++y)
+      for (UINT x = c.x0; x < c.x1; ++x) art += img.At(x, y) != c.key ? 1 : 0;
+    EXPECT_GT(art, int((c.x1 - c.x0) * (c.y1 - c.y0) / 20));
+  }
+  // The status pages are opaque to their corners (the other page lies beneath).
+  Image status;
+  ASSERT_TRUE(LoadImageFile("BMP/status.bmp", &status));
+  for (UINT y : {0u, 449u, 450u, 899u})
+    for (UINT x : {0u, 599u}) EXPECT_NE(status.At(x, y), 0xFFFF00FFu) << x << "," << y;
+  Image white;
+  ASSERT_TRUE(LoadImageFile("BMP/White.bmp", &white));
+  EXPECT_EQ(white.At(0, 0), 0xFFFFFFFFu);
+  // Cut-in text rows stay transparent beyond column 800, where the slide-out reads past the text.
+  Image cut;
+  ASSERT_TRUE(LoadImageFile("BMP/cutin2.bmp", &cut));
+  for (UINT y = 200; y < 400; y += 7)
+    for (UINT x = 800; x < 1024; x += 11) EXPECT_EQ(cut.At(x, y), 0xFFFF00FFu);
 }
 
 TEST(Pictures, GroundFollowsTheHeightFileTransposed) {

@@ -9,6 +9,7 @@
 
 #include "tools/gen/audio.h"
 #include "tools/gen/pictures.h"
+#include "tools/gen/screens.h"
 #include "tools/gen/statics.h"
 #include "tools/gen/units.h"
 
@@ -31,11 +32,13 @@ int main(int argc, char** argv) {
         musicError = std::current_exception();
       }
     });
-    auto units = gen::writeUnits(out);
+    std::vector<gen::BuiltUnit> built;
+    auto units = gen::writeUnits(out, &built);
     gen::writeStatics(out);
     gen::writeFieldPictures(out);
     gen::writeEffectAtlas(out);
     gen::writeSounds(out);
+    gen::writeScreens(out, built);
     music.join();
     gen::fs::remove_all(out.tmp);
     if (musicError) std::rethrow_exception(musicError);

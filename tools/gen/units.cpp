@@ -29,7 +29,7 @@ UvFn stripUv(int strip) {
   };
 }
 
-void writeStripTexture(const fs::path& p, const std::vector<RGBA>& colours, uint32_t seed, float gloss) {
+Image writeStripTexture(const fs::path& p, const std::vector<RGBA>& colours, uint32_t seed, float gloss) {
   Image img(256, 256);
   for (int y = 0; y < 256; ++y) {
     int strip = y / (256 / kStrips);
@@ -46,6 +46,7 @@ void writeStripTexture(const fs::path& p, const std::vector<RGBA>& colours, uint
     }
   }
   writePNG(p, img);
+  return img;
 }
 
 float bell(float a, float b, float c, float d, float x) { return smoothstep(a, b, x) * (1 - smoothstep(c, d, x)); }
@@ -556,7 +557,7 @@ UnitReport check(const SkinModel& m, const std::string& file, bool shifted) {
 
 }  // namespace
 
-std::vector<UnitReport> writeUnits(const Out& out, std::vector<SkinModel>* keep) {
+std::vector<UnitReport> writeUnits(const Out& out, std::vector<BuiltUnit>* keep) {
   std::vector<UnitReport> reports;
   // File names follow the unit records of DATA/chardata000.data.
   const std::vector<HeroStyle> heroes = {
@@ -581,11 +582,11 @@ std::vector<UnitReport> writeUnits(const Out& out, std::vector<SkinModel>* keep)
   uint32_t seed = 100;
   for (const HeroStyle& h : heroes) {
     std::string tex = "XFILE/" + h.key + ".png", file = "XFILE/" + h.key + ".x";
-    writeStripTexture(out.at(tex), h.palette, seed++, 0.25f);
+    Image texture = writeStripTexture(out.at(tex), h.palette, seed++, 0.25f);
     SkinModel m = buildHero(h, tex);
     reports.push_back(check(m, file, h.padFrame));
     writeSkinnedX(out.at(file), m);
-    if (keep) keep->push_back(m);
+    if (keep) keep->push_back({h.key, m, texture});
   }
   struct SlimeStyle {
     std::string key;
@@ -600,16 +601,89 @@ std::vector<UnitReport> writeUnits(const Out& out, std::vector<SkinModel>* keep)
   for (const SlimeStyle& sl : slimes) {
     std::string tex = "XFILE/slime_" + sl.key + ".png", file = "XFILE/slime_" + sl.key + ".x";
     RGBA light = mix(sl.body, RGBA{1, 1, 1, 1}, 0.35f);
-    writeStripTexture(out.at(tex),
+    Image texture = writeStripTexture(out.at(tex),
                       {sl.body, scale(sl.body, 0.7f), rgb(250, 250, 250), rgb(25, 20, 30), rgb(110, 30, 50),
                        rgb(255, 150, 170), light},
                       seed++, 0.6f);
     SkinModel m = buildSlime(sl.size, tex);
     reports.push_back(check(m, file, false));
     writeSkinnedX(out.at(file), m);
-    if (keep) keep->push_back(m);
+    if (keep) keep->push_back({"slime_" + sl.key, m, texture});
   }
   return reports;
+}
+
+}  // namespace gen
+
+namespace gen {
+
+Image renderPortrait(const BuiltUnit& u, int w, int h, const Vec3& focus, float unitsTall, float yawDeg, int set,
+                     float phase) {
+  const SkinModel& m = u.model;
+  const int S = 3, W = w * S, H = h * S;
+  auto world = poseMatrices(m, set, phase);
+  std::vector<Matrix> skin(m.frames.size());
+  for (size_t f = 0; f < m.frames.size(); ++f) {
+    Vec3 r = m.restWorld(int(f));
+    Matrix off;
+    D3DXMatrixTranslation(&off, -r.x, -r.y, -r.z);
+    skin[f] = off * world[f];
+  }
+  Matrix turn;
+  D3DXMatrixRotationY(&turn, yawDeg * kPi / 180);
+  const float sc = H / unitsTall;
+  std::vector<Vec3> P(m.mesh.v.size());
+  for (size_t i = 0; i < P.size(); ++i) {
+    Vec3 acc;
+    for (auto& in : m.mesh.v[i].inf)
+      if (in.bone >= 0 && in.w > 0) {
+        Vec3 q;
+        D3DXVec3TransformCoord(&q, &m.mesh.v[i].p, &skin[size_t(in.bone)]);
+        acc += q * in.w;
+      }
+    Vec3 rel = acc - focus, t;
+    D3DXVec3TransformCoord(&t, &rel, &turn);
+    // Camera in front of the model looking back along -z: screen x = -x.
+    P[i] = Vec3(W / 2.0f - t.x * sc, H / 2.0f - t.y * sc, -t.z);
+  }
+  std::vector<float> zb(size_t(W) * H, 1e9f);
+  std::vector<uint32_t> big(size_t(W) * H, 0);
+  for (auto& f : m.mesh.f) {
+    const Vec3 &a = P[size_t(f[0])], &b = P[size_t(f[1])], &c = P[size_t(f[2])];
+    float area = (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
+    if (area == 0) continue;
+    int x0 = std::max(0, int(std::min({a.x, b.x, c.x}))), x1 = std::min(W - 1, int(std::max({a.x, b.x, c.x})) + 1);
+    int y0 = std::max(0, int(std::min({a.y, b.y, c.y}))), y1 = std::min(H - 1, int(std::max({a.y, b.y, c.y})) + 1);
+    for (int py = y0; py <= y1; ++py)
+      for (int px = x0; px <= x1; ++px) {
+        float X = px + 0.5f, Y = py + 0.5f;
+        float w0 = ((b.x - X) * (c.y - Y) - (c.x - X) * (b.y - Y)) / area;
+        float w1 = ((c.x - X) * (a.y - Y) - (a.x - X) * (c.y - Y)) / area, w2 = 1 - w0 - w1;
+        if (w0 < 0 || w1 < 0 || w2 < 0) continue;
+        float z = w0 * a.z + w1 * b.z + w2 * c.z;
+        size_t k = size_t(py) * W + px;
+        if (z >= zb[k]) continue;
+        zb[k] = z;
+        Vec2 uv = m.mesh.v[size_t(f[0])].uv * w0 + m.mesh.v[size_t(f[1])].uv * w1 + m.mesh.v[size_t(f[2])].uv * w2;
+        int tx = std::min(u.texture.w - 1, std::max(0, int(uv.x * u.texture.w)));
+        int ty = std::min(u.texture.h - 1, std::max(0, int(uv.y * u.texture.h)));
+        big[k] = u.texture.at(tx, ty) | 0xFF000000u;
+      }
+  }
+  Image out(w, h, 0);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      float r = 0, g = 0, b = 0, a = 0;
+      for (int sy = 0; sy < S; ++sy)
+        for (int sx = 0; sx < S; ++sx) {
+          uint32_t p = big[size_t(y * S + sy) * W + x * S + sx];
+          if (!p) continue;
+          RGBA c = unpack(p);
+          r += c.r, g += c.g, b += c.b, a += 1;
+        }
+      if (a > 0) out.at(x, y) = pack(RGBA{r / a, g / a, b / a, a / (S * S)});
+    }
+  return out;
 }
 
 }  // namespace gen
