@@ -7,6 +7,8 @@
 //  - a line skip reads through the next line feed but at most n - 1 bytes;
 //  - a key is the first whole token equal to it after the current position, wherever it stands.
 // Files are opened in text mode on the original platform, so CR LF is read as LF.
+// A format of several numbers ("%f,%f,%f,") is a chain of reads joined with &&: it stops at the first
+// number or comma that does not match, and the numbers after it keep their values.
 #pragma once
 #include <cstddef>
 #include <cstdint>
