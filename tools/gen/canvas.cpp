@@ -4,6 +4,7 @@
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 
+#include <cstdio>
 #include <map>
 #include <stdexcept>
 
@@ -25,14 +26,18 @@ struct Font {
   FT_Face face = nullptr;
   std::map<std::tuple<uint32_t, int, bool>, Glyph> cache;
   Font() {
-    if (FT_Init_FreeType(&lib) || FT_New_Face(lib, kFontFile, 0, &face))
-      throw std::runtime_error(std::string("cannot open font ") + kFontFile);
+    // Without the face the pictures still come out, only without their words.
+    if (FT_Init_FreeType(&lib) || FT_New_Face(lib, kFontFile, 0, &face)) {
+      std::fprintf(stderr, "gen: warning: cannot open %s, pictures get no text\n", kFontFile);
+      face = nullptr;
+    }
   }
   const Glyph& get(uint32_t cp, int size, bool bold) {
     auto key = std::make_tuple(cp, size, bold);
     auto it = cache.find(key);
     if (it != cache.end()) return it->second;
     Glyph g;
+    if (!face) return cache[key] = g;
     FT_Set_Pixel_Sizes(face, 0, FT_UInt(size));
     if (!FT_Load_Char(face, cp, FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING)) {
       if (bold && face->glyph->format == FT_GLYPH_FORMAT_OUTLINE) FT_Outline_Embolden(&face->glyph->outline, size * 3);

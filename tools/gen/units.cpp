@@ -250,16 +250,19 @@ SkinModel buildHero(const HeroStyle& st, const std::string& texPath) {
                       p[iShinR].rot.x = 4 * kDeg * c;
                       p[iFootR].rot.x = -2 * kDeg * c;
                     }});
-  m.sets.push_back({"Walk", 1728, 16, [=](float ph, std::vector<FramePose>& p) {
-                      float s = std::sin(2 * kPi * ph);
-                      p[iThL].rot.x = -32 * kDeg * s;
-                      p[iThR].rot.x = 32 * kDeg * s;
-                      p[iShinL].rot.x = 50 * kDeg * std::max(0.0f, -s);
-                      p[iShinR].rot.x = 50 * kDeg * std::max(0.0f, s);
-                      p[iShL].rot.x = 25 * kDeg * s;
-                      p[iShR].rot.x = -15 * kDeg * s;
-                      p[iHips].off.y = -0.12f * k * std::fabs(s);
+  // A running stride: units cover 0.4 a frame, so the cycle is short and the legs swing wide.
+  m.sets.push_back({"Walk", 1440, 16, [=](float ph, std::vector<FramePose>& p) {
+                      float s = std::sin(2 * kPi * ph), s2 = std::sin(2 * kPi * ph) * std::sin(2 * kPi * ph);
+                      p[iThL].rot.x = -42 * kDeg * s;
+                      p[iThR].rot.x = 42 * kDeg * s;
+                      p[iShinL].rot.x = 60 * kDeg * std::max(0.0f, -s);
+                      p[iShinR].rot.x = 60 * kDeg * std::max(0.0f, s);
+                      p[iShL].rot.x = 35 * kDeg * s;
+                      p[iShR].rot.x = -20 * kDeg * s;
+                      p[iArmL].rot.x = -30 * kDeg * s2;
+                      p[iHips].off.y = -0.15f * k * std::fabs(s);
                       p[iHips].rot.y = 8 * kDeg * s;
+                      p[iSpine].rot.x = 8 * kDeg * s2;
                       p[iChest].rot.y = -12 * kDeg * s;
                       p[iHairB].rot.x = 6 * kDeg * std::fabs(s);
                     }});
@@ -475,7 +478,7 @@ SkinModel buildSlime(float s, const std::string& texPath) {
                       p[iTip].rot.z = -8 * kDeg * sn;
                       eyes(p, 1 - 0.85f * bell(0.46f, 0.5f, 0.5f, 0.54f, ph));
                     }});
-  m.sets.push_back({"Walk", 1728, 16, [=](float ph, std::vector<FramePose>& p) {
+  m.sets.push_back({"Walk", 1440, 16, [=](float ph, std::vector<FramePose>& p) {
                       float hop = std::sin(kPi * ph), sn = std::sin(2 * kPi * ph);
                       p[iBase].off.y = 0.55f * s * hop;
                       p[iTop].off.y = 0.2f * s * sn;
