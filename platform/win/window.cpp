@@ -262,6 +262,11 @@ void DestroyGameWindow(HWND hwnd) {
   if (!hwnd) return;
   Window* expected = hwnd;
   g_main.compare_exchange_strong(expected, nullptr);
+  {
+    // Nothing may dispatch to a window that is gone.
+    std::lock_guard<std::mutex> lock(g_queueLock);
+    std::erase_if(g_queue, [hwnd](const MSG& m) { return m.hwnd == hwnd; });
+  }
   if (hwnd->sdl) SDL_DestroyWindow(hwnd->sdl);
   delete hwnd;
 }

@@ -245,6 +245,17 @@ TEST_F(WindowTest, HiddenCursorAccumulatesMotionVisibleFollowsThePointer) {
   EXPECT_EQ(p.y, 45);
 }
 
+TEST_F(WindowTest, DestroyedWindowTakesItsMessagesAlong) {
+  PostMessageA(hwnd_, MM_MCINOTIFY, MCI_NOTIFY_SUCCESSFUL, 0);
+  PostQuitMessage(0);
+  DestroyGameWindow(hwnd_);
+  hwnd_ = nullptr;
+  EXPECT_EQ(GetMainWindow(), nullptr);
+  MSG m;
+  EXPECT_EQ(GetMessageA(&m), 0) << "only the quit message is left";
+  EXPECT_FALSE(PeekMessageA(&m));
+}
+
 TEST(LetterboxTest, PictureKeepsItsShapeCentred) {
   struct Case {
     int w, h;
