@@ -130,6 +130,8 @@ class Battle : public BaseScene {
   void InitAtack(ATK* atk, CHARDATA_2* data, int* skill);
   void UpdateTargetSelect(ATK* atk, CHARDATA_2* data);
   void UpdateTargetChack(ATK* atk, CHARDATA_2* atkchar, CHARDATA_2* data, D3DXVECTOR3 AboutPos);
+  // The target collection of every aiming frame: marks each unit in the area with ST_TARGET or ST_CANDIDATE anew.
+  void CollectTargets();
   void UpdateStartAction(CHARDATA_2* data, short Action, ATK* atk, int FrameNo);
   void UpdateDamege(CHARDATA_2* data, ATK* atk, int Action);
   void RenderDamege(CHARDATA_2* data, ATK* atk, int Action, D3DXMATRIX* mView, D3DXMATRIX* mProj);
@@ -240,3 +242,11 @@ class Battle : public BaseScene {
   // they set up themselves.
   Battle() = default;
 };
+
+// A battle started without the title: the developer's shortcut, and the tests' way in. Becomes the
+// caller's scene; charaS as for the constructor.
+BaseScene* StartBattleDirectly(CApp* app, const BYTE charaS[4], int stage, int mode);
+
+// The scenes a battle hands over to: the result after a victory, the title after a defeat or on request.
+BaseScene* CreateResultScene(CApp* app, int16_t Tarn, int Damage, int16_t Loss, int16_t stage, int16_t mode);
+BaseScene* CreateTitleScene(CApp* app);
