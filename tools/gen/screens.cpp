@@ -13,8 +13,15 @@ const RGBA kShade = rgb(30, 32, 44, 0.9f);      // dark outline under white lett
 const RGBA kPanelTop = rgb(30, 46, 92, 0.92f), kPanelBottom = rgb(14, 20, 46, 0.92f);
 const RGBA kPanelEdge = rgb(200, 220, 255);
 
+// The largest size up to `size` at which the text fits `width`.
+float fit(Canvas& c, const std::string& s, float size, float width, bool bold = true) {
+  float w = c.measure(s, size, bold);
+  return w > width ? std::floor(size * width / w) : size;
+}
+
 void label(Canvas& c, float x0, float y0, float x1, float y1, const std::string& s, float size,
            RGBA col = kInk, Canvas::Align al = Canvas::Center, bool bold = true) {
+  size = fit(c, s, size, x1 - x0 - 10, bold);
   float x = al == Canvas::Center ? (x0 + x1) / 2 : (al == Canvas::Left ? x0 + 6 : x1 - 6);
   c.text(x, (y0 + y1) / 2 - size / 2, s, size, col, al, bold, 2.0f, kShade);
 }
@@ -289,8 +296,9 @@ void help(const Out& out) {
     float x0 = float(h.x), y0 = float(h.y);
     c.roundRect(x0 + 1, y0 + 1, x0 + 99, y0 + 39, 6, rgb(20, 30, 60, 0.85f), rgb(10, 15, 35, 0.85f));
     c.roundFrame(x0 + 1, y0 + 1, x0 + 99, y0 + 39, 6, 1.5f, kPanelEdge);
-    c.text(x0 + 50, y0 + 3, h.key, 14, rgb(255, 220, 120), Canvas::Center, true);
-    c.text(x0 + 50, y0 + 20, h.text, 14, kInk, Canvas::Center, true);
+    c.text(x0 + 50, y0 + 3, h.key, fit(c, h.key, 14, 90), rgb(255, 220, 120), Canvas::Center, true);
+    float ts = fit(c, h.text, 14, 90);
+    c.text(x0 + 50, y0 + 20 + (14 - ts) / 2, h.text, ts, kInk, Canvas::Center, true);
   }
   save(out, "BMP/Help.png", c, kMagenta, 0);
 }
