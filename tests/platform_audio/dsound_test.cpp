@@ -253,6 +253,24 @@ TEST(DirectSoundMixer, TwoDevicesShareTheOutputAndSoundsFinish) {
 
 namespace {
 
+// A header may claim the largest size at the lowest rate (about 31 days of sound): the buffer is made,
+// but only a bounded stretch of it is ever converted for the mixer.
+TEST(DirectSoundMixer, LargestBufferAtTheLowestRatePlaysWithinBoundedMemory) {
+  AudioSetBackend(AudioBackend::Device);
+  IDirectSound8* ds = nullptr;
+  ASSERT_EQ(DirectSoundCreate8(nullptr, &ds, nullptr), DS_OK);
+  ds->SetCooperativeLevel(nullptr, DSSCL_PRIORITY);
+  WAVEFORMATEX f = Pcm(1, 100, 8);
+  DSBUFFERDESC d = Secondary(&f, DSBSIZE_MAX);
+  LPDIRECTSOUNDBUFFER b = nullptr;
+  ASSERT_EQ(ds->CreateSoundBuffer(&d, &b, nullptr), DS_OK);
+  ASSERT_EQ(b->Play(0, 0, 0), DS_OK);
+  if (AudioActiveBackend() == AudioBackend::Device) EXPECT_EQ(Status(b), DSBSTATUS_PLAYING);
+  b->Release();
+  ds->Release();
+  AudioSetBackend(AudioBackend::Auto);
+}
+
 // A machine whose audio driver cannot start (here: one that does not exist) still gets SDL's silent
 // device, where sounds play and end as they would on a real one.
 TEST(DirectSoundMixer, UnusableDriverFallsBackToTheSilentDevice) {

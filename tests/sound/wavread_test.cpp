@@ -133,6 +133,17 @@ TEST_F(WaveReadTest, ReadsCountDownAndResetStartsOver) {
   EXPECT_EQ(std::string(reinterpret_cast<char*>(first), 4), samples.substr(0, 4));
 }
 
+TEST_F(WaveReadTest, ReopeningLetsGoOfTheFirstFile) {
+  CWaveSoundRead reader;
+  ASSERT_EQ(reader.Open(Write(PcmWav(1, 8000, 8, 10)).c_str()), S_OK);
+  ASSERT_EQ(reader.Open(Write(Riff(Chunk("fmt ", FmtBody(1, 2, 8000, 8)) + Chunk("data", "wxyz"))).c_str()), S_OK);
+  EXPECT_EQ(reader.pwfx->nChannels, 2);
+  BYTE got[4];
+  UINT n = 0;
+  ASSERT_EQ(reader.Read(4, got, &n), S_OK);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(got), n), "wxyz");
+}
+
 TEST_F(WaveReadTest, EmptyDataChunkOpensAndReadsNothing) {
   CWaveSoundRead reader;
   ASSERT_EQ(reader.Open(Write(Riff(Chunk("fmt ", FmtBody(1, 1, 8000, 8)) + Chunk("data", ""))).c_str()), S_OK);
