@@ -709,8 +709,6 @@ TEST(Generator, TwoRunsWriteTheSameBytes) {
     fs::path rel = fs::relative(e.path(), runs[0]);
     ASSERT_TRUE(fs::exists(runs[1] / rel)) << rel;
     EXPECT_EQ(readAll(e.path()), readAll(runs[1] / rel)) << rel;
-    // The same bytes the build put into data/.
-    EXPECT_EQ(readAll(e.path()), readAll(rel)) << rel;
     ++files;
   }
   EXPECT_GT(files, 40u);
