@@ -265,7 +265,7 @@ TEST_F(BattleFrame, FieldIsDrawnInItsFixedOrder) {
   }
 }
 
-TEST_F(BattleFrame, PointerSpinsTwoDegreesPerFrameAndRisesOverThePickedUnit) {
+TEST_F(BattleFrame, PointerSpinsTwoDegreesPerFrameAcrossBattlesAndRisesOverThePickedUnit) {
   Battle* b = Start({1, 0, 0, 0}, MODE_EASY);
   b->Phase = PHASE_SELECT;
   b->Camera = CAMERA_CURSOR;
@@ -294,6 +294,195 @@ TEST_F(BattleFrame, PointerSpinsTwoDegreesPerFrameAndRisesOverThePickedUnit) {
     }
     lastAngle = angle;
   }
+
+  // A second battle in the same run continues the spin where the first left it.
+  b->GameEnd();
+  delete b;
+  b = Start({0, 1, 0, 0}, MODE_HARD);
+  b->Phase = PHASE_SELECT;
+  b->Camera = CAMERA_CURSOR;
+  Frame();
+  const float angle = std::atan2(-world.m[0][2], world.m[0][0]) * 57.29578f;
+  EXPECT_NEAR(std::remainder(angle - lastAngle, 360.0f), 2.0f, 1e-3f);
+}
+
+struct WalkCase {
+  const char* label;
+  float dx;        // destination east of the walker
+  float usedLeft;  // allowance left before the step
+  int phase;
+  int16_t camera;
+  int shown;  // change of the cursor's display count
+};
+
+class WalkEnd : public BattleFrame, public ::testing::WithParamInterface<WalkCase> {};
+
+// A leg that ends goes back to choosing a destination; used-up movement goes back to the menu, and wins.
+TEST_P(WalkEnd, PhaseAndCameraFollowTheWalkersFlags) {
+  const WalkCase& c = GetParam();
+  Battle* b = Start({1, 0, 0, 0}, MODE_EASY);
+  CHARDATA_2& hero = b->lpCharData[0];
+  hero.MoveUse = hero.MOVE - c.usedLeft;
+  b->Phase = PHASE_MOVING;
+  b->ActionChar = 0;
+  b->SavePos = hero.Pos;
+  b->CursorPos = hero.Pos + D3DXVECTOR3(c.dx, 0.0f, 0.0f);
+  SetCursorPos(5, 5);
+  const int before = ShowCursor(TRUE) - 1;
+  ShowCursor(FALSE);
+  Frame();
+  EXPECT_EQ(b->Phase, c.phase);
+  EXPECT_EQ(b->Camera, c.camera);
+  EXPECT_EQ(ShowCursor(TRUE) - 1 - before, c.shown);
+  ShowCursor(FALSE);
+  POINT p;
+  GetCursorPos(&p);
+  EXPECT_EQ(p.x, c.shown ? WinX : 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WalkEnd,
+    ::testing::Values(WalkCase{"LegEnds", 0.2f, 10.0f, PHASE_MOVE_SELECT, CAMERA_TO_CURSOR, 0},
+                      WalkCase{"AllowanceUsedUp", 20.0f, 0.0f, PHASE_COMMAND, CAMERA_TO_ACTOR, 1},
+                      WalkCase{"BothInOneStep", 0.2f, 0.1f, PHASE_COMMAND, CAMERA_TO_ACTOR, 1},
+                      WalkCase{"StillWalking", 20.0f, 10.0f, PHASE_MOVING, CAMERA_START, 0}),
+    [](const ::testing::TestParamInfo<WalkCase>& info) { return std::string(info.param.label); });
+
+// Draws the field alone, as the frame would between its camera and its Present.
+void DrawOnly(Battle* b) {
+  D3DXMATRIX view = D3DXMATRIX::Identity(), proj = D3DXMATRIX::Identity();
+  D3DXVECTOR3 look;
+  lpD3DDevice->BeginScene();
+  b->GameRenderProc(&view, &proj, &look);
+  lpD3DDevice->EndScene();
+}
+
+struct SignCase {
+  int16_t atkType;
+  ColorF target;  // r, g, b, a
+};
+
+class Signs : public BattleFrame, public ::testing::WithParamInterface<SignCase> {};
+
+TEST_P(Signs, TargetsAndCandidatesOverTheirHeadsAndTheAreaFromBothSides) {
+  Battle* b = Start({1, 1, 0, 0}, MODE_EASY);
+  if (!b->CursorMesh.lpMesh) GTEST_SKIP() << "XFILE/Cursor.x was not generated";
+  b->Phase = PHASE_TARGET;
+  b->ActionChar = 0;
+  b->Atk.AtkType = GetParam().atkType;
+  b->Atk.AreaQuadNum = 30;  // more than the area holds
+  b->lpCharData[2].State = ST_TARGET;
+  b->lpCharData[3].State = ST_CANDIDATE;
+  b->lpCharData[4].State = ST_TARGET | ST_CANDIDATE;
+  const float r = b->lpCharData[0].lpSkinMesh->SphereRadius;
+  std::vector<DrawEvent> signs;
+  int areaDraws = 0;
+  lpD3DDevice->SetDrawObserver([&](const DrawEvent& e) {
+    const std::string tag = e.tag ? e.tag : "";
+    if (tag == "sign") signs.push_back(e);
+    if (tag == "area") {
+      ++areaDraws;
+      EXPECT_EQ(e.cull, D3DCULL_NONE);
+      EXPECT_FALSE(e.lighting);
+      EXPECT_EQ(e.texture, nullptr);
+    }
+  });
+  DrawOnly(b);
+  EXPECT_EQ(areaDraws, 12);
+  DWORD cull = 0;
+  lpD3DDevice->GetRenderState(D3DRS_CULLMODE, &cull);
+  EXPECT_EQ(cull, D3DCULL_CCW);
+
+  const DWORD subsets = b->CursorMesh.NumMaterials;
+  ASSERT_EQ(signs.size(), 3 * subsets);
+  const struct {
+    int unit;
+    ColorF colour;
+  } expected[] = {{2, GetParam().target}, {3, ColorF(1, 1, 1, 0.4f)}, {4, GetParam().target}};
+  for (size_t k = 0; k < 3; ++k) {
+    const DrawEvent& e = signs[k * subsets];
+    SCOPED_TRACE(expected[k].unit);
+    const D3DXVECTOR3 at = b->lpCharData[expected[k].unit].Pos;
+    EXPECT_EQ(e.world.m[3][0], at.x);
+    EXPECT_EQ(e.world.m[3][1], at.y + 2.0f * r);  // the actor's radius, whoever is below
+    EXPECT_EQ(e.world.m[3][2], at.z);
+    EXPECT_TRUE(e.lighting);
+    EXPECT_EQ(e.material.Diffuse.r, expected[k].colour.r);
+    EXPECT_EQ(e.material.Diffuse.g, expected[k].colour.g);
+    EXPECT_EQ(e.material.Diffuse.b, expected[k].colour.b);
+    EXPECT_EQ(e.material.Diffuse.a, expected[k].colour.a);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(ByActionType, Signs,
+                         ::testing::Values(SignCase{ATK_HEAL, ColorF(0, 1, 0, 1)},
+                                           SignCase{ATK_PHYSICAL, ColorF(1, 0, 0, 1)},
+                                           SignCase{ATK_MAGIC, ColorF(1, 0, 0, 1)}));
+
+TEST_F(BattleFrame, MoveRingOpensToTheAllowanceLeftAndStartsAgainAfterTheMenu) {
+  Battle* b = Start({1, 0, 0, 0}, MODE_EASY);
+  if (!b->MoveMesh.lpMesh) GTEST_SKIP() << "XFILE/move.x was not generated";
+  CHARDATA_2& hero = b->lpCharData[0];
+  hero.MoveUse = hero.MOVE - 5.0f;
+  b->ActionChar = 0;
+  b->CursorPos = hero.Pos + D3DXVECTOR3(3.0f, 0.7f, 0.0f);
+  D3DXMATRIX world;
+  bool drawn = false;
+  lpD3DDevice->SetDrawObserver([&](const DrawEvent& e) {
+    if (e.tag && std::string(e.tag) == "move") {
+      world = e.world;
+      drawn = true;
+    }
+  });
+  auto radius = [&] { return std::sqrt(world.m[0][0] * world.m[0][0] + world.m[0][2] * world.m[0][2]); };
+  b->Phase = PHASE_COMMAND;
+  DrawOnly(b);
+  EXPECT_FALSE(drawn);
+  b->Phase = PHASE_MOVE_SELECT;
+  for (float expected : {2.0f, 4.0f, 5.0f, 5.0f}) {
+    DrawOnly(b);
+    EXPECT_NEAR(radius(), expected, 1e-5f);
+  }
+  EXPECT_EQ(world.m[3][0], hero.Pos.x);
+  EXPECT_EQ(world.m[3][1], b->CursorPos.y + 1.0f);
+  EXPECT_EQ(world.m[3][2], hero.Pos.z);
+  hero.MoveUse = hero.MOVE - 1.0f;  // shrinks at once
+  DrawOnly(b);
+  EXPECT_NEAR(radius(), 1.0f, 1e-5f);
+  b->Phase = PHASE_MOVING;
+  DrawOnly(b);
+  b->Phase = PHASE_MOVE_SELECT;
+  DrawOnly(b);
+  EXPECT_NEAR(radius(), 1.0f, 1e-5f);  // from 0 again, capped by what is left
+}
+
+TEST_F(BattleFrame, SelectionRingPulsesFromHalfAndOvershootsBothWays) {
+  Battle* b = Start({1, 0, 0, 0}, MODE_EASY);
+  if (!b->SelectMesh.lpMesh) GTEST_SKIP() << "XFILE/select.x was not generated";
+  b->ActionChar = 0;
+  std::vector<float> alphas;
+  lpD3DDevice->SetDrawObserver([&](const DrawEvent& e) {
+    if (e.tag && std::string(e.tag) == "select") alphas.push_back(e.material.Diffuse.a);
+  });
+  b->Phase = PHASE_SELECT;
+  b->Camera = CAMERA_CURSOR;  // not gliding to a unit: no ring, the pulse starts over
+  DrawOnly(b);
+  ASSERT_TRUE(alphas.empty());
+  b->Phase = PHASE_COMMAND;
+  const size_t subsets = b->SelectMesh.NumMaterials;
+  for (int n = 0; n < 100; ++n) DrawOnly(b);
+  ASSERT_EQ(alphas.size(), 100 * subsets);
+  EXPECT_EQ(alphas[0], 0.5f + 0.02f);
+  float top = 0.0f, bottom = 1.0f;
+  for (float a : alphas) {
+    top = std::max(top, a);
+    bottom = std::min(bottom, a);
+  }
+  EXPECT_NEAR(top, 0.82f, 1e-4f);
+  EXPECT_LT(bottom, 0.0f);
+  EXPECT_GT(bottom, -0.02f);
+  // The colour stays in the model's material.
+  EXPECT_EQ(b->SelectMesh.lpMaterials[0].Diffuse.a, alphas.back());
 }
 
 TEST_F(BattleFrame, QuitEndsTheBattleAfterThePresentOfThatFrame) {
