@@ -13,7 +13,6 @@ namespace {
 class GLModelTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    WriteTextureFile("skin_tex.bmp");
     HostConfig config;
     config.headless = true;
     config.paced = false;

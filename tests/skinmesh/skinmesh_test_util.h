@@ -1,5 +1,5 @@
-// Shared set-up of the unit model tests: a null device as the program's device, the fixture models, and
-// a texture file in the working directory for the material that names one.
+// Shared set-up of the unit model tests: a null device as the program's device and the fixture models.
+// The tree model's first material names "skin_tex.bmp", a 2 x 2 fixture in the working directory.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -11,31 +11,9 @@
 
 inline std::string SkinFixture(const char* name) { return std::string(KALDO_FIXTURE_DIR) + "/x/" + name; }
 
-// A 2 x 2 24-bit BMP, the texture the tree model's first material names.
-inline void WriteTextureFile(const char* path) {
-  unsigned char bmp[54 + 16] = {'B', 'M'};
-  auto put32 = [&](int at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) bmp[at + i] = static_cast<unsigned char>(v >> (8 * i));
-  };
-  put32(2, sizeof bmp);
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, 2);
-  put32(22, 2);
-  bmp[26] = 1;
-  bmp[28] = 24;
-  put32(34, 16);
-  for (int i = 54; i < 70; ++i) bmp[i] = 0x80;
-  FILE* f = std::fopen(path, "wb");
-  ASSERT_NE(f, nullptr);
-  std::fwrite(bmp, 1, sizeof bmp, f);
-  std::fclose(f);
-}
-
 class SkinMeshTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    WriteTextureFile("skin_tex.bmp");
     std::remove("skin_missing.bmp");
     lpD3DDevice = CreateNullDevice();
   }
