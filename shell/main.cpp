@@ -2,17 +2,41 @@
 //   --windowed        an 800 x 600 window instead of full screen
 //   --headless        no visible window (offscreen rendering), input scripted, no pacing
 //   --quit-after MS   press Esc after MS milliseconds (smoke tests)
+//   --battle HHHH:M   start a battle at once: H = 1 for each hero taking part (in the settings order),
+//                     M = difficulty 0, 1 or 2 (for looking at the battle without the title)
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
 
+#include "battle/battle.h"
 #include "shell/app.h"
 #include "shell/preview_scene.h"
 
+namespace {
+bool g_directBattle = false;
+BYTE g_charaS[4] = {1, 1, 1, 1};
+int g_mode = 1;
+
+bool ParseBattle(const char* text) {
+  // "HHHH:M"
+  if (std::strlen(text) != 6 || text[4] != ':') return false;
+  for (int i = 0; i < 4; ++i) {
+    if (text[i] != '0' && text[i] != '1') return false;
+    g_charaS[i] = static_cast<BYTE>(text[i] - '0');
+  }
+  if (text[5] < '0' || text[5] > '2') return false;
+  g_mode = text[5] - '0';
+  return g_charaS[0] || g_charaS[1] || g_charaS[2] || g_charaS[3];
+}
+}  // namespace
+
 // The title scene is the first scene of the game; until it exists the shell shows its preview.
-BaseScene* CreateFirstScene(CApp* app) { return new PreviewScene(app); }
+BaseScene* CreateFirstScene(CApp* app) {
+  if (g_directBattle) return StartBattleDirectly(app, g_charaS, 0, g_mode);
+  return new PreviewScene(app);
+}
 
 int main(int argc, char** argv) {
   HostConfig config;
@@ -25,8 +49,11 @@ int main(int argc, char** argv) {
       config.fullscreen = false;
     } else if (std::strcmp(argv[i], "--quit-after") == 0 && i + 1 < argc) {
       quitAfterMs = std::strtol(argv[++i], nullptr, 10);
+    } else if (std::strcmp(argv[i], "--battle") == 0 && i + 1 < argc && ParseBattle(argv[i + 1])) {
+      g_directBattle = true;
+      ++i;
     } else {
-      std::fprintf(stderr, "usage: %s [--windowed] [--headless] [--quit-after MS]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--windowed] [--headless] [--quit-after MS] [--battle HHHH:M]\n", argv[0]);
       return 2;
     }
   }
