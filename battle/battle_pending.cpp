@@ -86,7 +86,9 @@ void Battle::RenderStart() {}
 void Battle::RenderEnd(bool*) {}
 void Battle::CutIn(short) {}
 
-// Stand in for the result and title scenes: there is none to hand over to yet, so the battle's hand-over
-// ends the program.
-BaseScene* CreateResultScene(CApp*, int16_t, int, int16_t, int16_t, int16_t) { return nullptr; }
-BaseScene* CreateTitleScene(CApp*) { return nullptr; }
+// Stand in for the result and title scenes where a program links none (the battle's own tests): with nothing
+// to hand over to, the battle's hand-over ends the program. Weak, so that the scenes' own definitions win.
+__attribute__((weak)) BaseScene* CreateResultScene(CApp*, int16_t, int, int16_t, int16_t, int16_t) {
+  return nullptr;
+}
+__attribute__((weak)) BaseScene* CreateTitleScene(CApp*) { return nullptr; }

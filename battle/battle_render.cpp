@@ -40,8 +40,6 @@ D3DXMATRIX Scale(float x, float y, float z) {
 
 void SetWorld(const D3DXMATRIX& m) { lpD3DDevice->SetTransform(D3DTS_WORLD, &m); }
 
-void DrawFan(const TLVERTEX (&quad)[4]) { lpD3DDevice->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad, sizeof(TLVERTEX)); }
-
 float SphereRadiusOf(const CHARDATA_2& unit) { return unit.lpSkinMesh ? unit.lpSkinMesh->SphereRadius : 0.0f; }
 
 }  // namespace
@@ -224,6 +222,21 @@ void Battle::GameRenderProc(D3DXMATRIX* mView, D3DXMATRIX* mProj, D3DXVECTOR3* L
 }
 
 void Battle::RenderGround() {
+  // Each cell is the fan P0 P1 P2, P0 P2 P3 with its corners placed on the field directly rather than
+  // through a world transform of its own: the same triangles, sent as one list for the ground and one for
+  // the walls, since every draw of its own costs the device far more than its few vertices.
+  static TLVERTEX ground[kFieldCells * kFieldCells * 6];
+  static TLVERTEX wall[kFieldCells * 4 * 6];
+  TLVERTEX* out = ground;
+  auto emit = [&out](const TLVERTEX (&q)[4]) {
+    *out++ = q[0];
+    *out++ = q[1];
+    *out++ = q[2];
+    *out++ = q[0];
+    *out++ = q[2];
+    *out++ = q[3];
+  };
+
   lpD3DDevice->SetDrawTag("ground");
   lpD3DDevice->SetFVF(D3DFVF_TLVERTEX);
   TLVERTEX v[4];
@@ -235,18 +248,21 @@ void Battle::RenderGround() {
     for (int ix = 0; ix < kFieldCells; ++ix) {
       const float u0 = static_cast<float>(iz) / 20.0f, u1 = static_cast<float>(iz + 1) / 20.0f;
       const float v0 = static_cast<float>(ix) / 20.0f, v1 = static_cast<float>(ix + 1) / 20.0f;
-      v[0].Pos = D3DXVECTOR3(0.0f, Height[ix][iz], 0.0f);
-      v[1].Pos = D3DXVECTOR3(0.0f, Height[ix][iz + 1], 10.0f);
-      v[2].Pos = D3DXVECTOR3(10.0f, Height[ix + 1][iz + 1], 10.0f);
-      v[3].Pos = D3DXVECTOR3(10.0f, Height[ix + 1][iz], 0.0f);
+      const float x0 = static_cast<float>(10 * ix), x1 = static_cast<float>(10 * ix + 10);
+      const float z0 = static_cast<float>(10 * iz), z1 = static_cast<float>(10 * iz + 10);
+      v[0].Pos = D3DXVECTOR3(x0, Height[ix][iz], z0);
+      v[1].Pos = D3DXVECTOR3(x0, Height[ix][iz + 1], z1);
+      v[2].Pos = D3DXVECTOR3(x1, Height[ix + 1][iz + 1], z1);
+      v[3].Pos = D3DXVECTOR3(x1, Height[ix + 1][iz], z0);
       v[0].Tex = D3DXVECTOR2(u0, v0);
       v[1].Tex = D3DXVECTOR2(u1, v0);
       v[2].Tex = D3DXVECTOR2(u1, v1);
       v[3].Tex = D3DXVECTOR2(u0, v1);
-      SetWorld(Trans(D3DXVECTOR3(static_cast<float>(10 * ix), 0.0f, static_cast<float>(10 * iz))));
-      DrawFan(v);
+      emit(v);
     }
   }
+  SetWorld(Identity());
+  lpD3DDevice->DrawPrimitiveUP(D3DPT_TRIANGLELIST, kFieldCells * kFieldCells * 2, ground, sizeof(TLVERTEX));
 
   lpD3DDevice->SetDrawTag("wall");
   lpD3DDevice->SetTexture(0, lpWallTex);
@@ -254,7 +270,7 @@ void Battle::RenderGround() {
   v[1].Tex = D3DXVECTOR2(1.0f, 0.0f);
   v[2].Tex = D3DXVECTOR2(1.0f, 0.4921875f);
   v[3].Tex = D3DXVECTOR2(0.0f, 0.4921875f);
-  SetWorld(Identity());
+  out = wall;
   constexpr float kBottom = -3.0f;
   for (int i = 0; i < kFieldCells; ++i) {
     const float a = static_cast<float>(10 * i), b = static_cast<float>(10 * i + 10);
@@ -262,23 +278,24 @@ void Battle::RenderGround() {
     v[1].Pos = D3DXVECTOR3(b, Height[i + 1][0], 0.0f);
     v[2].Pos = D3DXVECTOR3(b, kBottom, 0.0f);
     v[3].Pos = D3DXVECTOR3(a, kBottom, 0.0f);
-    DrawFan(v);
+    emit(v);
     v[0].Pos = D3DXVECTOR3(0.0f, Height[0][i + 1], b);
     v[1].Pos = D3DXVECTOR3(0.0f, Height[0][i], a);
     v[2].Pos = D3DXVECTOR3(0.0f, kBottom, a);
     v[3].Pos = D3DXVECTOR3(0.0f, kBottom, b);
-    DrawFan(v);
+    emit(v);
     v[0].Pos = D3DXVECTOR3(200.0f, Height[20][i], a);
     v[1].Pos = D3DXVECTOR3(200.0f, Height[20][i + 1], b);
     v[2].Pos = D3DXVECTOR3(200.0f, kBottom, b);
     v[3].Pos = D3DXVECTOR3(200.0f, kBottom, a);
-    DrawFan(v);
+    emit(v);
     v[0].Pos = D3DXVECTOR3(b, Height[i + 1][20], 200.0f);
     v[1].Pos = D3DXVECTOR3(a, Height[i][20], 200.0f);
     v[2].Pos = D3DXVECTOR3(a, kBottom, 200.0f);
     v[3].Pos = D3DXVECTOR3(b, kBottom, 200.0f);
-    DrawFan(v);
+    emit(v);
   }
+  lpD3DDevice->DrawPrimitiveUP(D3DPT_TRIANGLELIST, kFieldCells * 4 * 2, wall, sizeof(TLVERTEX));
 }
 
 void Battle::RenderTargetSelect(ATK* atk) {

@@ -214,6 +214,7 @@ TEST_F(BattleFrame, EachFrameUpdatesThenPlacesTheCameraThenDraws) {
 struct TagRun {
   std::string tag;
   int draws = 0;
+  UINT triangles = 0;
   bool lit = false;
   const Texture* texture = nullptr;
 };
@@ -224,13 +225,14 @@ TEST_F(BattleFrame, FieldIsDrawnInItsFixedOrder) {
   bool mixedLighting = false;
   lpD3DDevice->SetDrawObserver([&](const DrawEvent& e) {
     const std::string tag = e.tag ? e.tag : "";
-    if (runs.empty() || runs.back().tag != tag) runs.push_back(TagRun{tag, 0, e.lighting, e.texture});
+    if (runs.empty() || runs.back().tag != tag) runs.push_back(TagRun{tag, 0, 0, e.lighting, e.texture});
     TagRun& r = runs.back();
     if (r.lit != e.lighting) mixedLighting = true;
     if (tag == "ground" || tag == "wall") {
       EXPECT_EQ(e.texture, r.texture);
     }
     ++r.draws;
+    r.triangles += e.primitives;
   });
   Frame();
   Frame(true);
@@ -249,12 +251,13 @@ TEST_F(BattleFrame, FieldIsDrawnInItsFixedOrder) {
   }
   for (const TagRun& r : runs) {
     SCOPED_TRACE(r.tag);
+    // Two triangles for each of the 20 x 20 cells, and for each of the 80 wall pieces.
     if (r.tag == "ground") {
-      EXPECT_EQ(r.draws, 400);
+      EXPECT_EQ(r.triangles, 800u);
       EXPECT_EQ(r.texture, b->lpGroundTex);
     }
     if (r.tag == "wall") {
-      EXPECT_EQ(r.draws, 80);
+      EXPECT_EQ(r.triangles, 160u);
       EXPECT_EQ(r.texture, b->lpWallTex);
     }
     if (r.tag == "tree") {
