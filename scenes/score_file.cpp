@@ -1,0 +1,133 @@
+#include "scenes/score_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "battle/data_reader.h"
+#include "platform/core/text.h"
+
+namespace {
+
+long DefaultWrite(int fd, const void* data, unsigned long size) { return ::write(fd, data, size); }
+
+ScoreWriteFn g_write = DefaultWrite;
+
+// Each record is one "%d,%d," read: the first number or comma that does not match ends that read, and
+// the next record's read starts at the byte that did not match, as the runtime's formatted input does.
+void ReadRecords(DataReader& r, SCORE table[kScoreRecords]) {
+  for (int k = 0; k < kScoreRecords; ++k) {
+    if (r.Short(&table[k].Clear, true)) r.Short(&table[k].Rank, true);
+  }
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    long n = g_write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+const char* const kStageKeys[3] = {"森", "市街", "荒野"};
+const char* const kModeKeys[3] = {"Easy", "Normal", "Hard"};
+
+}  // namespace
+
+void SetScoreWriteForTesting(ScoreWriteFn fn) { g_write = fn ? fn : DefaultWrite; }
+
+bool ReadScoreTable(const char* path, SCORE table[kScoreRecords]) {
+  DataReader r;
+  if (!r.Open(path)) return false;
+  ReadRecords(r, table);
+  return true;
+}
+
+void ParseScoreTable(const std::string& bytes, SCORE table[kScoreRecords]) {
+  DataReader r = DataReader::FromBytes(bytes);
+  ReadRecords(r, table);
+}
+
+std::string FormatScoreTable(const SCORE table[kScoreRecords]) {
+  std::string out;
+  char line[32];
+  for (int k = 0; k < kScoreRecords; ++k) {
+    std::snprintf(line, sizeof line, "%d,%d,\r\n", table[k].Clear, table[k].Rank);
+    out += line;
+  }
+  return out;
+}
+
+bool WriteScoreTable(const char* path, const SCORE table[kScoreRecords]) {
+  const std::string target = ResolveGamePath(path);
+  const std::string temp = target + ".tmp";
+  const std::string bytes = FormatScoreTable(table);
+
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    std::fprintf(stderr, "%s: cannot create %s\n", path, temp.c_str());
+    return false;
+  }
+  bool ok = WriteAll(fd, bytes);
+  ok = ok && ::fsync(fd) == 0;
+  ok = (::close(fd) == 0) && ok;
+  ok = ok && std::rename(temp.c_str(), target.c_str()) == 0;
+  if (!ok) {
+    std::fprintf(stderr, "%s: the grade could not be saved; the old file is kept\n", path);
+    ::unlink(temp.c_str());
+    return false;
+  }
+  // The rename itself reaches the disk with the directory.
+  const size_t slash = target.find_last_of('/');
+  const std::string dir = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+  return true;
+}
+
+bool ReadReferences(const char* path, int stage, int mode, int* turns, int* damage, bool* opened) {
+  *turns = 0;
+  *damage = 0;
+  DataReader r;
+  *opened = r.Open(path);
+  if (!*opened || stage < 0 || stage > 2 || mode < 0 || mode > 2) return false;
+  if (!r.FindKey(kStageKeys[stage]) || !r.FindKey(kModeKeys[mode])) return false;
+  r.SkipLine(100);
+  int32_t t = 0, d = 0;
+  if (!r.Int(&t, true) || !r.Int(&d, true)) return false;
+  *turns = t;
+  *damage = d;
+  return true;
+}
+
+int GradeFigure(int value, int reference) {
+  const int step = static_cast<int>(static_cast<float>(reference) * 0.2f);
+  long long threshold = reference;  // four steps past a huge reference must not wrap
+  for (int i = 0; i < 5; ++i) {
+    if (value <= threshold) return 4 - i;
+    threshold += step;
+  }
+  return 0;
+}
+
+int16_t GradeBattle(int tarn, int damage, int loss, int refTurns, int refDamage) {
+  int sum = GradeFigure(tarn, refTurns) + GradeFigure(damage, refDamage) + (4 - loss);
+  int rank = sum / 3;
+  // A won battle always lands in 0..4; a grade outside it would have no glyph and no meaning.
+  if (rank < 0) rank = 0;
+  if (rank > 4) rank = 4;
+  return static_cast<int16_t>(rank);
+}
+
+int ScoreGlyph(const SCORE& record) {
+  if (record.Clear == 1 && record.Rank >= 0 && record.Rank <= 4) return record.Rank;
+  return 5;
+}

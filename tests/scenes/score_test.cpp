@@ -1,0 +1,289 @@
+// The score file in both directions, the reference values and the grading.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "scenes/score_file.h"
+#include "temp_data.h"
+
+namespace {
+
+std::string NineLines(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const auto& l : lines) out += l + "\r\n";
+  return out;
+}
+
+const std::string kEmptyFile = NineLines({"0,0,", "0,0,", "0,0,", "0,0,", "0,0,", "0,0,", "0,0,", "0,0,", "0,0,"});
+
+// ---- Grading ----
+
+struct FigureCase {
+  int reference;
+  int value;
+  int grade;
+};
+
+class GradeFigureTable : public ::testing::TestWithParam<FigureCase> {};
+
+TEST_P(GradeFigureTable, FourWithinTheReferenceThenOneLessPerFifth) {
+  const FigureCase& c = GetParam();
+  EXPECT_EQ(GradeFigure(c.value, c.reference), c.grade) << "reference " << c.reference << " value " << c.value;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Thresholds, GradeFigureTable,
+    ::testing::Values(FigureCase{10, 0, 4}, FigureCase{10, 10, 4}, FigureCase{10, 11, 3}, FigureCase{10, 12, 3},
+                      FigureCase{10, 13, 2}, FigureCase{10, 14, 2}, FigureCase{10, 15, 1}, FigureCase{10, 16, 1},
+                      FigureCase{10, 17, 0}, FigureCase{10, 1000, 0},
+                      // a step of zero: only the reference itself holds
+                      FigureCase{4, 4, 4}, FigureCase{4, 5, 0},
+                      FigureCase{7, 7, 4}, FigureCase{7, 8, 3}, FigureCase{7, 9, 2}, FigureCase{7, 10, 1},
+                      FigureCase{7, 11, 0},
+                      FigureCase{20, 20, 4}, FigureCase{20, 21, 3}, FigureCase{20, 24, 3}, FigureCase{20, 25, 2},
+                      FigureCase{20, 32, 1}, FigureCase{20, 33, 0},
+                      // no reference: only nothing at all is within it
+                      FigureCase{0, 0, 4}, FigureCase{0, 1, 0},
+                      // the thresholds of a huge reference do not wrap round
+                      FigureCase{2000000000, 2147483647, 3}));
+
+struct BattleCase {
+  int tarn, damage, loss;
+  int16_t rank;
+};
+
+class GradeBattleTable : public ::testing::TestWithParam<BattleCase> {};
+
+// References 10 turns and 100 damage: turn grades 4 (10), 2 (13), 0 (17); damage grades 4 (100), 3 (120),
+// 0 (200); losses grade 4 - losses.
+TEST_P(GradeBattleTable, MeanOfTheThreeGradesRemainderDropped) {
+  const BattleCase& c = GetParam();
+  EXPECT_EQ(GradeBattle(c.tarn, c.damage, c.loss, 10, 100), c.rank);
+}
+
+INSTANTIATE_TEST_SUITE_P(Grades, GradeBattleTable,
+                         ::testing::Values(BattleCase{10, 100, 1, 3},   // 4, 4, 3
+                                           BattleCase{17, 200, 0, 1},   // 0, 0, 4
+                                           BattleCase{13, 120, 0, 3},   // 2, 3, 4
+                                           BattleCase{10, 100, 0, 4},   // 4, 4, 4
+                                           BattleCase{17, 200, 3, 0},   // 0, 0, 1
+                                           BattleCase{17, 200, 9, 0})); // no grade below 0
+
+// ---- Reading ----
+
+struct ParseCase {
+  const char* label;
+  std::string bytes;
+  std::vector<std::pair<int16_t, int16_t>> records;  // all nine
+};
+
+class ParseScore : public ::testing::TestWithParam<ParseCase> {};
+
+TEST_P(ParseScore, NineRecordsAndNothingElse) {
+  const ParseCase& c = GetParam();
+  SCORE table[kScoreRecords];
+  std::memset(table, 0, sizeof table);
+  ParseScoreTable(c.bytes, table);
+  for (int k = 0; k < kScoreRecords; ++k) {
+    EXPECT_EQ(table[k].Clear, c.records[k].first) << c.label << " record " << k;
+    EXPECT_EQ(table[k].Rank, c.records[k].second) << c.label << " record " << k;
+  }
+}
+
+using R = std::vector<std::pair<int16_t, int16_t>>;
+INSTANTIATE_TEST_SUITE_P(
+    Files, ParseScore,
+    ::testing::Values(
+        ParseCase{"crlf", NineLines({"1,4,", "1,2,", "0,0,", "0,0,", "0,0,", "0,0,", "0,0,", "0,0,", "1,1,"}),
+                  R{{1, 4}, {1, 2}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {1, 1}}},
+        ParseCase{"lf and spaces", "1,3,\n 1,2,\n\n0,0,  1,1,\n0,0,0,0,0,0,0,0,1,4,",
+                  R{{1, 3}, {1, 2}, {0, 0}, {1, 1}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {1, 4}}},
+        ParseCase{"short file", "1,3,\r\n1,2,\r\n", R{{1, 3}, {1, 2}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}}},
+        ParseCase{"empty file", "", R(9, {0, 0})},
+        ParseCase{"a bad number stops the reading", "1,3,\r\nx,2,\r\n1,4,\r\n",
+                  R{{1, 3}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}}},
+        ParseCase{"a number without its comma is kept", "1,3,\r\n1 ,2,\r\n",
+                  R{{1, 3}, {1, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}}},
+        ParseCase{"numbers keep their low 16 bits", "70000,-1,\r\n", R{{4464, -1}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}}},
+        ParseCase{"a tenth record is not read", NineLines({"1,1,", "1,1,", "1,1,", "1,1,", "1,1,", "1,1,", "1,1,", "1,1,", "1,1,"}) + "9,9,\r\n",
+                  R(9, {1, 1})}));
+
+TEST(ScoreFile, MissingFileLeavesTheTableAlone) {
+  TempDataDir dir;
+  std::remove("DATA/Score.data");
+  SCORE table[kScoreRecords];
+  for (auto& s : table) s = SCORE{7, 7};
+  EXPECT_FALSE(ReadScoreTable(kScorePath, table));
+  for (auto& s : table) EXPECT_EQ(s.Clear, 7);
+}
+
+TEST(ScoreFile, ShippedFileHoldsNoGrade) {
+  SCORE table[kScoreRecords];
+  std::memset(table, 0xFF, sizeof table);
+  ASSERT_TRUE(ReadScoreTable(kScorePath, table));
+  for (auto& s : table) {
+    EXPECT_EQ(s.Clear, 0);
+    EXPECT_EQ(s.Rank, 0);
+  }
+}
+
+// ---- Writing ----
+
+TEST(ScoreFile, NineCrLfLinesOfClearAndRank) {
+  SCORE table[kScoreRecords] = {};
+  table[1] = SCORE{1, 2};
+  table[8] = SCORE{-3, 40000 - 65536};
+  EXPECT_EQ(FormatScoreTable(table),
+            NineLines({"0,0,", "1,2,", "0,0,", "0,0,", "0,0,", "0,0,", "0,0,", "0,0,", "-3,-25536,"}));
+  table[8] = SCORE{0, 0};
+  EXPECT_EQ(FormatScoreTable(table).size(), 54u);
+}
+
+TEST(ScoreFile, RewriteReplacesTheFileAndLeavesNoTemporary) {
+  TempDataDir dir;
+  SCORE table[kScoreRecords] = {};
+  table[2] = SCORE{1, 4};
+  ASSERT_TRUE(WriteScoreTable(kScorePath, table));
+  EXPECT_EQ(TempDataDir::Read("DATA/Score.data"), FormatScoreTable(table));
+  EXPECT_FALSE(TempDataDir::Exists("DATA/Score.data.tmp"));
+  SCORE back[kScoreRecords] = {};
+  ASSERT_TRUE(ReadScoreTable(kScorePath, back));
+  EXPECT_EQ(back[2].Clear, 1);
+  EXPECT_EQ(back[2].Rank, 4);
+}
+
+long g_budget = 0;
+long FailingWrite(int fd, const void* data, unsigned long size) {
+  if (g_budget <= 0) {
+    errno = ENOSPC;
+    return -1;
+  }
+  unsigned long n = size < static_cast<unsigned long>(g_budget) ? size : static_cast<unsigned long>(g_budget);
+  g_budget -= static_cast<long>(n);
+  return ::write(fd, data, n);
+}
+
+class FailedRewrite : public ::testing::TestWithParam<long> {};
+
+// The disk fills after `budget` bytes: the old grades stay exactly as they were.
+TEST_P(FailedRewrite, KeepsTheOldFile) {
+  TempDataDir dir;
+  const std::string old = NineLines({"1,3,", "1,2,", "0,0,", "0,0,", "0,0,", "0,0,", "0,0,", "0,0,", "1,1,"});
+  TempDataDir::Write("DATA/Score.data", old);
+  SCORE table[kScoreRecords] = {};
+  table[0] = SCORE{1, 4};
+  g_budget = GetParam();
+  SetScoreWriteForTesting(FailingWrite);
+  const bool written = WriteScoreTable(kScorePath, table);
+  SetScoreWriteForTesting(nullptr);
+  EXPECT_FALSE(written);
+  EXPECT_EQ(TempDataDir::Read("DATA/Score.data"), old);
+  EXPECT_FALSE(TempDataDir::Exists("DATA/Score.data.tmp"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Budgets, FailedRewrite, ::testing::Values(0L, 1L, 6L, 30L, 53L));
+
+TEST(ScoreFile, RewriteIntoAMissingFolderFailsWithoutCreatingAnything) {
+  TempDataDir dir;
+  SCORE table[kScoreRecords] = {};
+  EXPECT_FALSE(WriteScoreTable("NOPE/Score.data", table));
+  EXPECT_FALSE(TempDataDir::Exists("NOPE"));
+}
+
+// ---- References ----
+
+struct RefCase {
+  int mode;
+  int turns, damage;
+};
+
+class ShippedReferences : public ::testing::TestWithParam<RefCase> {};
+
+TEST_P(ShippedReferences, EveryDifficultyOfTheForestHasBoth) {
+  const RefCase& c = GetParam();
+  int turns = -1, damage = -1;
+  bool opened = false;
+  ASSERT_TRUE(ReadReferences(kResultPath, STAGE_FOREST, c.mode, &turns, &damage, &opened));
+  EXPECT_TRUE(opened);
+  EXPECT_EQ(turns, c.turns);
+  EXPECT_EQ(damage, c.damage);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forest, ShippedReferences,
+                         ::testing::Values(RefCase{0, 14, 300}, RefCase{1, 20, 600}, RefCase{2, 26, 900}));
+
+struct BadRefCase {
+  const char* label;
+  std::string bytes;
+  int stage, mode;
+};
+
+class UnusableReferences : public ::testing::TestWithParam<BadRefCase> {};
+
+TEST_P(UnusableReferences, ReportedAndZero) {
+  const BadRefCase& c = GetParam();
+  TempDataDir dir;
+  TempDataDir::Write("DATA/Result.data", c.bytes);
+  int turns = -1, damage = -1;
+  bool opened = false;
+  EXPECT_FALSE(ReadReferences(kResultPath, c.stage, c.mode, &turns, &damage, &opened)) << c.label;
+  EXPECT_TRUE(opened);
+  EXPECT_EQ(turns, 0);
+  EXPECT_EQ(damage, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, UnusableReferences,
+    ::testing::Values(BadRefCase{"no stage", "Easy\n10,\n100,\n", 0, 0},
+                      BadRefCase{"no difficulty", "\x90\x58\nEasy\n10,\n100,\n", 0, 2},
+                      BadRefCase{"no damage", "\x90\x58\nEasy\n10,\n", 0, 0},
+                      BadRefCase{"turns without comma", "\x90\x58\nEasy\n10\n100,\n", 0, 0},
+                      BadRefCase{"stage out of range", "\x90\x58\nEasy\n10,\n100,\n", 3, 0}));
+
+TEST(References, TheFirstDifficultyAfterTheStageCountsAndTheRestOfItsLineIsSkipped) {
+  TempDataDir dir;
+  // "森" then "市街"; the forest's Hard comes after the city's name and so belongs to the city.
+  TempDataDir::Write("DATA/Result.data",
+                     "\x90\x58\nNormal 99, ignored\n12,\n345,\n\x8e\x73\x8a\x58\nHard\n7,\n8,\n");
+  int turns = 0, damage = 0;
+  bool opened = false;
+  ASSERT_TRUE(ReadReferences(kResultPath, STAGE_FOREST, 1, &turns, &damage, &opened));
+  EXPECT_EQ(turns, 12);
+  EXPECT_EQ(damage, 345);
+  ASSERT_TRUE(ReadReferences(kResultPath, STAGE_FOREST, 2, &turns, &damage, &opened));
+  EXPECT_EQ(turns, 7);
+  EXPECT_EQ(damage, 8);
+}
+
+TEST(References, MissingFileIsNotOpened) {
+  TempDataDir dir;
+  std::remove("DATA/Result.data");
+  int turns = -1, damage = -1;
+  bool opened = true;
+  EXPECT_FALSE(ReadReferences(kResultPath, 0, 0, &turns, &damage, &opened));
+  EXPECT_FALSE(opened);
+  EXPECT_EQ(turns, 0);
+}
+
+// ---- The score page's glyph ----
+
+struct GlyphCase {
+  int16_t clear, rank;
+  int glyph;
+};
+
+class Glyph : public ::testing::TestWithParam<GlyphCase> {};
+
+TEST_P(Glyph, RecordedGradeOrTheNoRecordGlyph) {
+  const GlyphCase& c = GetParam();
+  EXPECT_EQ(ScoreGlyph(SCORE{c.clear, c.rank}), c.glyph);
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, Glyph,
+                         ::testing::Values(GlyphCase{1, 3, 3}, GlyphCase{1, 0, 0}, GlyphCase{1, 4, 4},
+                                           GlyphCase{0, 3, 5}, GlyphCase{2, 3, 5}, GlyphCase{1, 5, 5},
+                                           GlyphCase{1, -1, 5}, GlyphCase{1, 30000, 5}));
+
+}  // namespace

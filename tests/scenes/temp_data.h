@@ -1,0 +1,44 @@
+// A private copy of the game's data folder to run in: the pictures, sounds and models are linked to the
+// originals, DATA/ is copied so that a test may rewrite or remove its files.
+#pragma once
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+class TempDataDir {
+ public:
+  TempDataDir() {
+    namespace fs = std::filesystem;
+    old_ = fs::current_path();
+    char tmpl[] = "/tmp/kaldo_scenes_XXXXXX";
+    root_ = mkdtemp(tmpl);
+    const fs::path data = fs::path(KALDO_SOURCE_DIR) / "data";
+    for (const char* d : {"BMP", "WAV", "SOUND", "XFILE"}) fs::create_directory_symlink(data / d, root_ / d);
+    fs::copy(data / "DATA", root_ / "DATA", fs::copy_options::recursive);
+    fs::current_path(root_);
+  }
+  ~TempDataDir() {
+    std::filesystem::current_path(old_);
+    std::filesystem::remove_all(root_);
+  }
+  static std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  static void Write(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+  }
+  static bool Exists(const std::string& path) { return std::filesystem::exists(path); }
+
+ private:
+  std::filesystem::path old_;
+  std::filesystem::path root_;
+};
