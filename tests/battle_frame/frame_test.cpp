@@ -210,6 +210,37 @@ TEST_F(BattleFrame, EachFrameUpdatesThenPlacesTheCameraThenDraws) {
   EXPECT_EQ(seen[2].view, view);
 }
 
+TEST_F(BattleFrame, LightFallsAlongTheCameraOrTheActorsOwnView) {
+  Battle* b = Start({1, 0, 0, 0}, MODE_NORMAL);
+  Frame();
+  D3DLIGHT9 light;
+  BOOL on = FALSE;
+  lpD3DDevice->GetLight(0, &light);
+  lpD3DDevice->GetLightEnable(0, &on);
+  EXPECT_TRUE(on);
+  EXPECT_EQ(light.Type, D3DLIGHT_DIRECTIONAL);
+  EXPECT_EQ(light.Diffuse.r, 1.0f);
+  EXPECT_EQ(light.Diffuse.a, 0.0f);
+  // Yaw 200 and pitch 40 at the start: downward along the horizontal view.
+  EXPECT_NEAR(light.Direction.x, std::cos(40 * 0.017453292f) * std::sin(200 * 0.017453292f), 1e-5f);
+  EXPECT_EQ(light.Direction.y, -1.0f);
+  EXPECT_NEAR(light.Direction.z, std::cos(40 * 0.017453292f) * std::cos(200 * 0.017453292f), 1e-5f);
+
+  // In the action camera the light follows the actor's tracked frame, without its position.
+  b->ActionChar = 0;
+  b->Camera = CAMERA_ACTION;
+  const SkinMesh* actor = b->lpCharData[0].lpSkinMesh;
+  const D3DXMATRIX tracked = actor->TrackMatB;  // from the last drawing, which the light comes before
+  Frame();
+  lpD3DDevice->GetLight(0, &light);
+  const D3DXVECTOR3 back(0, 0, -1);
+  D3DXVECTOR3 r;
+  D3DXVec3TransformNormal(&r, &back, &tracked);
+  EXPECT_NEAR(light.Direction.x, -r.x, 1e-5f);
+  EXPECT_EQ(light.Direction.y, -1.0f);
+  EXPECT_NEAR(light.Direction.z, -r.z, 1e-5f);
+}
+
 // The field's draw list in one frame, as runs of equal tags.
 struct TagRun {
   std::string tag;
