@@ -14,6 +14,31 @@
 #include "platform/core/clock.h"
 #include "skinmesh/skinmesh.h"
 
+// The scenes the battle hands over to, replaced here by ones that record how they were asked for.
+struct HandOver {
+  int calls = 0;
+  std::string kind;
+  uint64_t presents = 0;  // frames shown when the successor was built
+  int16_t tarn = 0, loss = 0, stage = 0, mode = 0;
+  int damage = 0;
+};
+HandOver g_handOver;
+
+class Successor : public BaseScene {
+ public:
+  int RunScene() override { return 0; }
+};
+
+BaseScene* CreateResultScene(CApp*, int16_t Tarn, int Damage, int16_t Loss, int16_t stage, int16_t mode) {
+  g_handOver = HandOver{g_handOver.calls + 1, "result", lpD3DDevice->FrameCount(), Tarn, Loss, stage, mode, Damage};
+  return new Successor;
+}
+
+BaseScene* CreateTitleScene(CApp*) {
+  g_handOver = HandOver{g_handOver.calls + 1, "title", lpD3DDevice->FrameCount()};
+  return new Successor;
+}
+
 namespace {
 
 class BattleFrame : public ::testing::Test {
@@ -22,6 +47,7 @@ class BattleFrame : public ::testing::Test {
     ClockUseVirtual(true, 0);
     AudioSetBackend(AudioBackend::Null);
     host_input::Reset();
+    g_handOver = HandOver{};
     lpD3DDevice = CreateNullDevice();
     lpD3DDevice->SetPacing(false);
     SetStartupDeviceState(lpD3DDevice);
@@ -530,8 +556,45 @@ TEST_F(BattleFrame, QuitEndsTheBattleAfterThePresentOfThatFrame) {
   EXPECT_GT(lpD3DDevice->DrawCallCount(), draws);
   EXPECT_EQ(App.EndFlag, 1);
   App.lpScene = nullptr;  // the battle deleted itself; anything it kept would be reported as a leak
+  EXPECT_EQ(g_handOver.calls, 0);
   // The music was stopped and closed.
   EXPECT_NE(mciSendStringA("play Heaven", nullptr, 0, nullptr), MCI_OK);
 }
+
+struct HandOverCase {
+  int next;
+  const char* kind;
+};
+
+class HandsOver : public BattleFrame, public ::testing::WithParamInterface<HandOverCase> {};
+
+TEST_P(HandsOver, AfterThePresentWithTheOutcomeOfThatMoment) {
+  Battle* b = Start({1, 0, 1, 0}, MODE_HARD);
+  Frame();
+  b->TarnCount = 6;
+  b->Damage = 321;
+  b->Loss = 1;
+  b->NextScene = GetParam().next;
+  Frame();
+  ASSERT_EQ(g_handOver.calls, 1);
+  EXPECT_EQ(g_handOver.kind, GetParam().kind);
+  EXPECT_EQ(g_handOver.presents, 2u);
+  if (GetParam().next == NEXT_RESULT) {
+    EXPECT_EQ(g_handOver.tarn, 6);
+    EXPECT_EQ(g_handOver.damage, 321);
+    EXPECT_EQ(g_handOver.loss, 1);
+    EXPECT_EQ(g_handOver.stage, 0);
+    EXPECT_EQ(g_handOver.mode, MODE_HARD);
+  }
+  ASSERT_NE(App.lpScene, nullptr);
+  EXPECT_NE(dynamic_cast<Successor*>(App.lpScene), nullptr);
+  EXPECT_EQ(App.EndFlag, 0);
+  delete App.lpScene;  // the battle released itself
+  App.lpScene = nullptr;
+  EXPECT_NE(mciSendStringA("play Heaven", nullptr, 0, nullptr), MCI_OK);
+}
+
+INSTANTIATE_TEST_SUITE_P(Outcomes, HandsOver,
+                         ::testing::Values(HandOverCase{NEXT_RESULT, "result"}, HandOverCase{NEXT_TITLE, "title"}));
 
 }  // namespace
