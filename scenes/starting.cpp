@@ -6,6 +6,7 @@
 
 #include "battle/battle.h"
 #include "platform/audio/mci.h"
+#include "scenes/result.h"
 #include "shell/xfile.h"
 
 namespace {
@@ -608,3 +609,13 @@ int Starting::LoadDraw() {
   delete this;
   return 0;
 }
+
+// ---- Where a battle goes when it ends ----
+// Defined beside the title scene, which every program with scenes links, so that these take the place of
+// the battle's own weak stand-ins.
+
+BaseScene* CreateResultScene(CApp* app, int16_t Tarn, int Damage, int16_t Loss, int16_t stage, int16_t mode) {
+  return new Result(app, Tarn, Damage, Loss, stage, mode);
+}
+
+BaseScene* CreateTitleScene(CApp* app) { return new Starting(app); }

@@ -1,0 +1,240 @@
+// The result scene on the null device in a private copy of DATA/: recording the grade, the failures of
+// its two files, and the phases from the fade-in to the hand-over to a new title scene.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "battle/battle.h"
+#include "scene_fixture.h"
+#include "scenes/result.h"
+#include "scenes/starting.h"
+#include "temp_data.h"
+
+namespace {
+
+std::string Lines(const std::vector<std::string>& lines, const char* end = "\r\n") {
+  std::string out;
+  for (const auto& l : lines) out += l + end;
+  return out;
+}
+
+const std::vector<std::string> kNoGrades(9, "0,0,");
+
+class ResultScene : public SceneTest {
+ protected:
+  void SetUp() override {
+    SceneTest::SetUp();
+    dir_ = std::make_unique<TempDataDir>();
+  }
+  void TearDown() override {
+    if (App.lpScene && !App.EndFlag) {
+      if (auto* r = dynamic_cast<Result*>(App.lpScene)) r->End();
+      delete App.lpScene;  // a title scene that has not run yet holds nothing
+    }
+    dir_.reset();
+    SceneTest::TearDown();
+  }
+  Result* Make(int16_t tarn, int damage, int16_t loss, int16_t mode) {
+    auto* r = new Result(&App, tarn, damage, loss, STAGE_FOREST, mode);
+    App.lpScene = r;
+    return r;
+  }
+  std::unique_ptr<TempDataDir> dir_;
+};
+
+struct RecordCase {
+  const char* label;
+  std::string before;
+  int16_t tarn;
+  int damage;
+  int16_t loss;
+  int16_t mode;
+  int16_t rank;
+  std::string after;
+};
+
+class Recording : public ResultScene, public ::testing::WithParamInterface<RecordCase> {};
+
+// References of the forest: easy 14 turns and 300 damage, normal 20 and 600.
+TEST_P(Recording, OnlyAStrictlyBetterGradeReplacesTheRecord) {
+  const RecordCase& c = GetParam();
+  TempDataDir::Write("DATA/Score.data", c.before);
+  Result* r = Make(c.tarn, c.damage, c.loss, c.mode);
+  EXPECT_EQ(r->Rank, c.rank) << c.label;
+  EXPECT_EQ(TempDataDir::Read("DATA/Score.data"), c.after) << c.label;
+  EXPECT_FALSE(TempDataDir::Exists("DATA/Score.data.tmp"));
+  EXPECT_EQ(PendingQuitCode(), -1);
+}
+
+std::vector<std::string> With(std::vector<std::string> lines, int k, const char* line) {
+  lines[k] = line;
+  return lines;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Grades, Recording,
+    ::testing::Values(
+        RecordCase{"first normal win graded 2", Lines(kNoGrades), 33, 600, 2, 1, 2, Lines(With(kNoGrades, 1, "1,2,"))},
+        RecordCase{"equal grade stays", Lines(With(kNoGrades, 0, "1,3,")), 14, 300, 2, 0, 3,
+                   Lines(With(kNoGrades, 0, "1,3,"))},
+        RecordCase{"better grade replaces", Lines(With(kNoGrades, 0, "1,3,")), 14, 300, 0, 0, 4,
+                   Lines(With(kNoGrades, 0, "1,4,"))},
+        RecordCase{"a first win graded 0 records nothing", Lines(kNoGrades), 100, 10000, 3, 0, 0, Lines(kNoGrades)},
+        RecordCase{"a short file becomes nine lines", "1,1,\n", 100, 10000, 3, 0, 0,
+                   Lines(With(kNoGrades, 0, "1,1,"))}));
+
+// The battle hands its figures over to the result screen, which records the grade at once.
+TEST_F(ResultScene, WonBattleHandsItsFiguresToTheResultScreen) {
+  const BYTE heroes[4] = {1, 0, 1, 0};
+  auto* battle = static_cast<Battle*>(StartBattleDirectly(&App, heroes, STAGE_FOREST, 1));
+  App.lpScene = battle;
+  battle->TarnCount = 33;
+  battle->Damage = 600;
+  battle->Loss = 2;
+  battle->NextScene = NEXT_RESULT;
+  Frame();
+  auto* r = dynamic_cast<Result*>(App.lpScene);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->Tarn, 33);
+  EXPECT_EQ(r->Damage, 600);
+  EXPECT_EQ(r->Loss, 2);
+  EXPECT_EQ(r->Rank, 2);
+  EXPECT_EQ(TempDataDir::Read("DATA/Score.data"), Lines(With(kNoGrades, 1, "1,2,")));
+}
+
+TEST_F(ResultScene, LostBattleHandsOverToANewTitle) {
+  const BYTE heroes[4] = {0, 1, 0, 0};
+  auto* battle = static_cast<Battle*>(StartBattleDirectly(&App, heroes, STAGE_FOREST, 0));
+  App.lpScene = battle;
+  battle->NextScene = NEXT_TITLE;
+  Frame();
+  auto* title = dynamic_cast<Starting*>(App.lpScene);
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(App.EndFlag, 0);
+  EXPECT_EQ(TempDataDir::Read("DATA/Score.data"), Lines(kNoGrades));
+}
+
+TEST_F(ResultScene, MissingReferencesEndTheProgramAndLeaveTheScoresAlone) {
+  const std::string scores = Lines(With(kNoGrades, 0, "1,1,"), "\n");  // LF: a rewrite would show
+  TempDataDir::Write("DATA/Score.data", scores);
+  std::remove("DATA/Result.data");
+  Make(14, 300, 0, 0);
+  EXPECT_EQ(PendingQuitCode(), 1);
+  EXPECT_EQ(TempDataDir::Read("DATA/Score.data"), scores);
+}
+
+TEST_F(ResultScene, ReferencesMissingForTheDifficultyAreNotRecordedAgainst) {
+  const std::string scores = Lines(kNoGrades, "\n");
+  TempDataDir::Write("DATA/Score.data", scores);
+  TempDataDir::Write("DATA/Result.data", "\x90\x58\nEasy\n14,\n300,\n");
+  Make(1, 0, 0, 2);
+  EXPECT_EQ(PendingQuitCode(), -1);
+  EXPECT_EQ(TempDataDir::Read("DATA/Score.data"), scores);
+}
+
+TEST_F(ResultScene, MissingScoreFileEndsTheProgramAndIsNotCreated) {
+  std::remove("DATA/Score.data");
+  Make(14, 300, 0, 0);
+  EXPECT_EQ(PendingQuitCode(), 1);
+  EXPECT_FALSE(TempDataDir::Exists("DATA/Score.data"));
+  EXPECT_FALSE(TempDataDir::Exists("DATA/Score.data.tmp"));
+}
+
+// Runs frames until the phase changes; returns how many it took (at most `limit`).
+int FramesInPhase(SceneTest* t, Result* r, int limit, void (SceneTest::*frame)(bool, bool)) {
+  const int16_t phase = r->Phase;
+  int n = 0;
+  while (r->Phase == phase && n < limit) {
+    (t->*frame)(false, false);
+    ++n;
+  }
+  return n;
+}
+
+class ResultPhases : public ResultScene {
+ protected:
+  int Run(Result* r) { return FramesInPhase(this, r, 400, &ResultPhases::Frame); }
+};
+
+TEST_F(ResultPhases, EachPhaseTakesItsFramesThenAClickFadesOutToANewTitle) {
+  Result* r = Make(3, 12, 1, 0);
+  EXPECT_EQ(Run(r), 52);
+  EXPECT_EQ(r->Phase, RESULT_TURNS);
+  EXPECT_EQ(Run(r), 3);
+  EXPECT_EQ(Run(r), 2);  // 11, then 22
+  EXPECT_EQ(Run(r), 1);
+  EXPECT_EQ(r->Phase, RESULT_GRADE);
+  EXPECT_EQ(Run(r), 51);
+  EXPECT_EQ(r->Phase, RESULT_WAIT);
+  Frames(30);
+  EXPECT_EQ(r->Phase, RESULT_WAIT);
+
+  Frame(true);
+  Frame(false);
+  EXPECT_EQ(r->Phase, RESULT_FADEOUT);
+  EXPECT_EQ(r->Alpha, 0);
+  Frame(true);
+  Frame(false);  // clicks change nothing now
+  EXPECT_EQ(r->Phase, RESULT_FADEOUT);
+  EXPECT_EQ(r->Alpha, 10);
+  Frames(48);
+  EXPECT_EQ(App.lpScene, r);
+  EXPECT_EQ(r->Alpha, 250);
+  Frame();  // the 51st frame after the click: black, then the title
+  auto* title = dynamic_cast<Starting*>(App.lpScene);
+  ASSERT_NE(title, nullptr);
+  EXPECT_TRUE(title->FrameProc == &Starting::OpeningInit);
+}
+
+TEST_F(ResultPhases, EmptyFiguresTakeOneFrameEach) {
+  Result* r = Make(0, 0, 0, 0);
+  Run(r);
+  EXPECT_EQ(Run(r), 1);
+  EXPECT_EQ(Run(r), 1);
+  EXPECT_EQ(Run(r), 1);
+  EXPECT_EQ(r->Phase, RESULT_GRADE);
+}
+
+TEST_F(ResultPhases, ClickSkipsAPhaseKeepingCountAndAlpha) {
+  Result* r = Make(20, 500, 1, 0);
+  Frames(10);
+  EXPECT_EQ(r->Alpha, 205);
+  Frame(true);
+  Frame(false);
+  EXPECT_EQ(r->Phase, RESULT_TURNS);
+  EXPECT_EQ(r->Alpha, 195);
+  Frames(5);
+  EXPECT_EQ(r->Count, 5);
+  Click();
+  EXPECT_EQ(r->Phase, RESULT_DAMAGE);
+  EXPECT_EQ(r->Count, 7);  // the damage count goes on from there
+  Frame();
+  EXPECT_EQ(r->Count, 18);
+}
+
+TEST_F(ResultPhases, PromptBlinksBetweenZeroAndTheTop) {
+  Result::PromptStep() = 10;
+  Result* r = Make(0, 0, 0, 0);
+  while (r->Phase != RESULT_WAIT) Frame();
+  std::vector<int> seen;
+  for (int i = 0; i < 28; ++i) {
+    Frame();
+    seen.push_back(r->Alpha);
+  }
+  const std::vector<int> expected = {10,  20,  30,  40,  50,  60,  70,  80,  90,  100, 110, 120, 130, 140,
+                                     150, 160, 170, 180, 190, 200, 210, 220, 230, 240, 250, 250, 240, 230};
+  EXPECT_EQ(seen, expected);
+  Result::PromptStep() = 10;
+}
+
+TEST_F(ResultPhases, QuitReleasesAndEnds) {
+  Make(3, 12, 1, 0);
+  Frames(3);
+  App.QuitFlag = 1;
+  Frame();
+  EXPECT_EQ(App.EndFlag, 1);
+}
+
+}  // namespace
