@@ -237,4 +237,87 @@ TEST_F(ResultPhases, QuitReleasesAndEnds) {
   EXPECT_EQ(App.EndFlag, 1);
 }
 
+// ---- Drawing ----
+
+struct FigureCase {
+  int16_t tarn;
+  int damage;
+  int16_t loss;
+  std::vector<std::pair<float, int>> turns, damages, losses;  // (x, digit) of each row
+  int rank;
+};
+
+class Figures : public ResultScene, public ::testing::WithParamInterface<FigureCase> {};
+
+std::vector<std::pair<float, int>> DigitsAt(const CaptureDevice* d, const Texture* tex, float y) {
+  std::vector<std::pair<float, int>> out;
+  for (const auto& q : d->Of(tex)) {
+    if (q.t == 250 && q.b == 300 && q.y == y) {
+      EXPECT_EQ(q.r - q.l, 25);
+      out.emplace_back(q.x, static_cast<int>(q.l / 25));
+    }
+  }
+  return out;
+}
+
+TEST_P(Figures, FivePlacesWithoutLeadingZerosAndTheGradeGlyph) {
+  const FigureCase& c = GetParam();
+  CaptureDevice* d = UseCaptureDevice();
+  Result* r = Make(c.tarn, c.damage, c.loss, 0);
+  r->Phase = RESULT_WAIT;
+  Frame();
+  EXPECT_EQ(DigitsAt(d, r->lpResultTex, 100.0f), c.turns);
+  EXPECT_EQ(DigitsAt(d, r->lpResultTex, 200.0f), c.damages);
+  EXPECT_EQ(DigitsAt(d, r->lpResultTex, 300.0f), c.losses);
+  int glyphs = 0;
+  for (const auto& q : d->Of(r->lpResultTex)) {
+    if (q.t != 300) continue;
+    ++glyphs;
+    EXPECT_EQ(q.x, 630.0f);
+    EXPECT_EQ(q.y, 400.0f);
+    EXPECT_EQ(q.l, 50 * c.rank);
+    EXPECT_EQ(q.r, 50 * c.rank + 50);
+  }
+  EXPECT_EQ(glyphs, 1);
+}
+
+using D = std::vector<std::pair<float, int>>;
+// References of the forest on easy: 14 turns, 300 damage.
+INSTANTIATE_TEST_SUITE_P(
+    Rows, Figures,
+    ::testing::Values(FigureCase{7, 105, 0, D{{650, 7}}, D{{600, 1}, {625, 0}, {650, 5}}, D{{650, 0}}, 4},
+                      FigureCase{0, 12, 3, D{{650, 0}}, D{{625, 1}, {650, 2}}, D{{650, 3}}, 3},
+                      FigureCase{10000, 99999, 1, D{{550, 1}, {575, 0}, {600, 0}, {625, 0}, {650, 0}},
+                                 D{{550, 9}, {575, 9}, {600, 9}, {625, 9}, {650, 9}}, D{{650, 1}}, 1},
+                      // beyond what the cells can show: drawn at the nearest figure they can
+                      FigureCase{-5, 123456, 12, D{{650, 0}}, D{{550, 9}, {575, 9}, {600, 9}, {625, 9}, {650, 9}},
+                                 D{{625, 1}, {650, 2}}, 0}));
+
+TEST_F(ResultScene, SeparatorsPromptAndFade) {
+  CaptureDevice* d = UseCaptureDevice();
+  Result* r = Make(3, 12, 1, 0);
+  Frame();
+  auto white = d->Of(r->lpWhiteTex);
+  ASSERT_EQ(white.size(), 5u);  // four lines and the fade
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(white[i].x, 100.0f);
+    EXPECT_EQ(white[i].y, 150.0f + 100.0f * i);
+    EXPECT_EQ(white[i].w, 600.0f);
+    EXPECT_EQ(white[i].h, 1.0f);
+  }
+  EXPECT_EQ(white[4].w, 800.0f);
+  EXPECT_EQ(white[4].color, D3DCOLOR_ARGB(250, 0, 0, 0));
+
+  r->Phase = RESULT_WAIT;
+  r->Alpha = 0;
+  d->quads.clear();
+  Frame();
+  EXPECT_EQ(d->Of(r->lpWhiteTex).size(), 4u);  // no fade while waiting
+  bool prompt = false;
+  for (const auto& q : d->Of(r->lpResultTex)) {
+    if (q.t == 350 && q.x == 400.0f && q.y == 500.0f) prompt = (q.color >> 24) == static_cast<unsigned>(r->Alpha);
+  }
+  EXPECT_TRUE(prompt);
+}
+
 }  // namespace

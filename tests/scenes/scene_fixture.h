@@ -5,6 +5,7 @@
 
 #include "platform/audio/audio.h"
 #include "platform/core/clock.h"
+#include "quad_capture.h"
 #include "shell/app.h"
 
 class SceneTest : public ::testing::Test {
@@ -26,6 +27,16 @@ class SceneTest : public ::testing::Test {
     DrainMessages();
     AudioSetBackend(AudioBackend::Auto);
     ClockUseVirtual(false);
+  }
+
+  // Replaces the device with one that keeps the sprite quads it draws.
+  CaptureDevice* UseCaptureDevice() {
+    SafeRelease(lpD3DDevice);
+    auto* d = new CaptureDevice();
+    d->SetPacing(false);
+    SetStartupDeviceState(d);
+    lpD3DDevice = d;
+    return d;
   }
 
   // The exit code of a quit message waiting in the queue, -1 when there is none.

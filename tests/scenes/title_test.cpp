@@ -316,4 +316,69 @@ TEST_F(Title, LoadingFrameBuildsTheBattleWithTheChosenHeroesAndDifficulty) {
   EXPECT_NE(std::strcmp(battle->lpCharData[1].Name, "ガルデン"), 0);
 }
 
+// ---- Drawing ----
+
+TEST_F(Title, ScorePageShowsOnlyGradesThatExist) {
+  TempDataDir dir;
+  TempDataDir::Write("DATA/Score.data", "1,3,\r\n1,9,\r\n2,2,\r\n");
+  CaptureDevice* d = UseCaptureDevice();
+  Starting* s = ToTitle();
+  ClickAt(400, 550);
+  ASSERT_EQ(s->MenuSel, MENU_SCORE_PAGE);
+  d->quads.clear();
+  Frame();
+  std::vector<long> cells;
+  for (const auto& q : d->Of(s->lpResultTex)) {
+    if (q.t == 300 && q.x == 550.0f) {
+      EXPECT_EQ(q.y, 100.0f + 50.0f * cells.size());
+      EXPECT_EQ(q.r - q.l, 50);
+      cells.push_back(q.l);
+    }
+  }
+  EXPECT_EQ(cells, (std::vector<long>{150, 250, 250}));
+}
+
+TEST_F(Title, HoveredButtonBlinksRedUnderItsHighlight) {
+  CaptureDevice* d = UseCaptureDevice();
+  Starting* s = ToTitle();
+  host_input::SetMouse(400, 400);
+  Frame();
+  ASSERT_EQ(s->MenuSel, MENU_EXIT);
+  d->quads.clear();
+  Frame();
+  int highlights = 0;
+  for (const auto& q : d->Of(s->lpTitleTex)) {
+    if (q.l == 600 && q.t == 200) {
+      ++highlights;
+      EXPECT_EQ(q.x, 325.0f);
+      EXPECT_EQ(q.y, 375.0f);
+      EXPECT_EQ(q.color, D3DCOLOR_ARGB(100, 255, 255, 255));
+    }
+  }
+  EXPECT_EQ(highlights, 1);
+  auto labels = d->Of(s->lpSelectTex);
+  ASSERT_EQ(labels.size(), 4u);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(labels[i].y, 300.0f + 75.0f * i);
+    EXPECT_EQ(labels[i].t, 50 * i);
+    EXPECT_EQ(labels[i].color, i == MENU_EXIT ? D3DCOLOR_ARGB(s->Alpha, 255, 0, 0) : D3DCOLOR_ARGB(255, 0, 0, 255));
+  }
+}
+
+TEST_F(Title, StartButtonIsDimUntilAHeroIsChosen) {
+  CaptureDevice* d = UseCaptureDevice();
+  Starting* s = ToSettings();
+  auto startButton = [&]() {
+    d->quads.clear();
+    Frame();
+    for (const auto& q : d->Of(s->lpSettingTex)) {
+      if (q.l == 200 && q.t == 200 && q.x == 45.0f && q.y == 530.0f) return q.color;
+    }
+    return D3DCOLOR(0);
+  };
+  EXPECT_EQ(startButton(), D3DCOLOR_ARGB(100, 255, 255, 255));
+  ClickAt(100, 120);
+  EXPECT_EQ(startButton(), D3DCOLOR_ARGB(255, 255, 255, 255));
+}
+
 }  // namespace
