@@ -243,6 +243,14 @@ class Battle : public BaseScene {
   Battle() = default;
 };
 
+// The opening banner's frame count and fade. Like the other banners' counters they last the whole run; the
+// opening's end, natural or skipped with a click, sets them back to 0 so that every battle opens alike.
+struct StartBannerCounters {
+  int16_t Cnt = 0;
+  int16_t Alpha = 0;
+};
+extern StartBannerCounters RenderStartCounters;
+
 // A battle started without the title: the developer's shortcut, and the tests' way in. Becomes the
 // caller's scene; charaS as for the constructor.
 BaseScene* StartBattleDirectly(CApp* app, const BYTE charaS[4], int stage, int mode);

@@ -24,6 +24,7 @@ void AllInput::Input_00() {
     lpBt->CameraDis = -30.0f;
     lpBt->Camera = CAMERA_CURSOR;
     lpBt->Phase = PHASE_SELECT;
+    RenderStartCounters = StartBannerCounters{};
   }
   if (down) LDown = true;
 }
@@ -53,38 +54,12 @@ void Battle::UpdateDamege(CHARDATA_2*, ATK*, int) {}
 // Stands in for the damage display: draws nothing and never ends the display.
 void Battle::RenderDamege(CHARDATA_2*, ATK*, int, D3DXMATRIX*, D3DXMATRIX*) {}
 
-// Stands in for the battle camera: no glides, no pan. The opening looks ahead from CameraPos; every other
-// mode circles the ground cursor at RotX, RotY and CameraDis and looks at it.
-void Battle::UpdateCamera(D3DXVECTOR3* LookPos) {
-  D3DXMATRIX turn;
-  D3DXMatrixRotationYawPitchRoll(&turn, RotY * kDegToRad, RotX * kDegToRad, 0.0f);
-  if (Camera == CAMERA_START) {
-    const D3DXVECTOR3 ahead(0.0f, 0.0f, 1.0f);
-    D3DXVECTOR3 dir;
-    D3DXVec3TransformCoord(&dir, &ahead, &turn);
-    *LookPos = CameraPos + dir;
-    return;
-  }
-  D3DXMATRIX place;
-  const D3DXVECTOR3 centre = CursorPos + D3DXVECTOR3(0.0f, 5.0f, 0.0f);
-  D3DXMatrixTranslation(&place, centre.x, centre.y, centre.z);
-  const D3DXMATRIX m = turn * place;
-  const D3DXVECTOR3 back(0.0f, 0.0f, CameraDis);
-  D3DXVec3TransformCoord(&CameraPos, &back, &m);
-  *LookPos = CursorPos;
-}
-
-// Stand in for the camera indicator, the menus, help, the status panels, the banners and the cut-in: they
-// draw nothing and change nothing.
-void Battle::RenderCameraMode(bool) {}
+// Stand in for the menus, help and the status panels: they draw nothing and change nothing.
 void Battle::RenderCommandMenu() {}
 void Battle::RenderTranMenu() {}
 void Battle::RenderHelp() {}
 void Battle::RenderStatus() {}
 void Battle::RenderSubStatus(CHARDATA_2*, int) {}
-void Battle::RenderStart() {}
-void Battle::RenderEnd(bool*) {}
-void Battle::CutIn(short) {}
 
 // Stand in for the result and title scenes where a program links none (the battle's own tests): with nothing
 // to hand over to, the battle's hand-over ends the program. Weak, so that the scenes' own definitions win.
