@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,7 @@ struct RecordCase {
   int16_t rank;
   std::string after;
 };
+void PrintTo(const RecordCase& c, std::ostream* os) { *os << c.label; }
 
 class Recording : public ResultScene, public ::testing::WithParamInterface<RecordCase> {};
 
@@ -246,6 +248,7 @@ struct FigureCase {
   std::vector<std::pair<float, int>> turns, damages, losses;  // (x, digit) of each row
   int rank;
 };
+void PrintTo(const FigureCase& c, std::ostream* os) { *os << c.tarn << "_" << c.damage << "_" << c.loss; }
 
 class Figures : public ResultScene, public ::testing::WithParamInterface<FigureCase> {};
 

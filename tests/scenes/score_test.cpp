@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@ struct FigureCase {
   int value;
   int grade;
 };
+void PrintTo(const FigureCase& c, std::ostream* os) { *os << "ref" << c.reference << "_value" << c.value; }
 
 class GradeFigureTable : public ::testing::TestWithParam<FigureCase> {};
 
@@ -53,6 +55,7 @@ struct BattleCase {
   int tarn, damage, loss;
   int16_t rank;
 };
+void PrintTo(const BattleCase& c, std::ostream* os) { *os << c.tarn << "_" << c.damage << "_" << c.loss; }
 
 class GradeBattleTable : public ::testing::TestWithParam<BattleCase> {};
 
@@ -78,6 +81,7 @@ struct ParseCase {
   std::string bytes;
   std::vector<std::pair<int16_t, int16_t>> records;  // all nine
 };
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.label; }
 
 class ParseScore : public ::testing::TestWithParam<ParseCase> {};
 
@@ -198,6 +202,7 @@ struct RefCase {
   int mode;
   int turns, damage;
 };
+void PrintTo(const RefCase& c, std::ostream* os) { *os << "mode" << c.mode; }
 
 class ShippedReferences : public ::testing::TestWithParam<RefCase> {};
 
@@ -219,6 +224,7 @@ struct BadRefCase {
   std::string bytes;
   int stage, mode;
 };
+void PrintTo(const BadRefCase& c, std::ostream* os) { *os << c.label; }
 
 class UnusableReferences : public ::testing::TestWithParam<BadRefCase> {};
 
@@ -273,6 +279,7 @@ struct GlyphCase {
   int16_t clear, rank;
   int glyph;
 };
+void PrintTo(const GlyphCase& c, std::ostream* os) { *os << "clear" << c.clear << "_rank" << c.rank; }
 
 class Glyph : public ::testing::TestWithParam<GlyphCase> {};
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 
 #include "battle/battle.h"
@@ -118,6 +119,7 @@ struct HoverCase {
   int x, y;
   int menu;
 };
+void PrintTo(const HoverCase& c, std::ostream* os) { *os << c.x << "_" << c.y; }
 
 class Hover : public Title, public ::testing::WithParamInterface<HoverCase> {};
 
@@ -127,7 +129,9 @@ TEST_P(Hover, ButtonRectanglesIncludeTheirEdges) {
   host_input::SetMouse(c.x, c.y);
   Frame();
   EXPECT_EQ(s->MenuSel, c.menu) << c.x << "," << c.y;
-  if (c.menu == MENU_NONE) EXPECT_EQ(s->Alpha, 250);
+  if (c.menu == MENU_NONE) {
+    EXPECT_EQ(s->Alpha, 250);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Edges, Hover,
@@ -247,6 +251,7 @@ struct BoxCase {
   int x, y;
   int hero;  // -1: no box
 };
+void PrintTo(const BoxCase& c, std::ostream* os) { *os << c.x << "_" << c.y; }
 
 class NameBox : public Title, public ::testing::WithParamInterface<BoxCase> {};
 
