@@ -7,6 +7,7 @@
 #include <string>
 
 #include "battle/battle.h"
+#include "platform/audio/mci.h"
 #include "platform/core/text.h"
 #include "scene_fixture.h"
 #include "scenes/starting.h"
@@ -26,6 +27,7 @@ class Title : public SceneTest {
       }
       delete App.lpScene;
     }
+    mciSendStringA("close back", nullptr, 0, nullptr);  // music a test left playing
     SceneTest::TearDown();
   }
 
@@ -179,6 +181,19 @@ TEST_F(Title, PagesOpenOnTheirButtonAndCloseOnEitherClick) {
   EXPECT_EQ(s->MenuSel, MENU_NONE);
   EXPECT_EQ(s->Screen, SCREEN_TITLE);
   EXPECT_LE(BusySlots(s), before);
+}
+
+// The title music is open from the title's entry and closed by the start button.
+TEST_F(Title, TitleMusicPlaysFromTheTitleUntilTheStartButton) {
+  Starting* s = Start();
+  Frame();
+  EXPECT_NE(mciSendStringA("seek back to start", nullptr, 0, nullptr), MCI_OK);
+  Click();
+  ASSERT_EQ(s->Screen, SCREEN_TITLE);
+  EXPECT_EQ(mciSendStringA("seek back to start", nullptr, 0, nullptr), MCI_OK);
+  ClickAt(400, 325);
+  ASSERT_EQ(s->Screen, SCREEN_TO_SETTING);
+  EXPECT_NE(mciSendStringA("seek back to start", nullptr, 0, nullptr), MCI_OK);
 }
 
 TEST_F(Title, EmblemAngleWrapsAfter360) {
