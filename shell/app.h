@@ -43,7 +43,7 @@ extern int WinX, WinY;
 
 LRESULT WndFunc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
-// Builds the program's first scene. The title scene provides it; until then the shell's own preview does.
+// Builds the program's first scene (the title), defined by the executable so the shell does not depend on the scenes.
 BaseScene* CreateFirstScene(CApp* app);
 
 // The program: opens the window and the device, runs the loop over the scene chain and shuts down.

@@ -12,7 +12,7 @@
 
 #include "battle/battle.h"
 #include "shell/app.h"
-#include "shell/preview_scene.h"
+#include "scenes/starting.h"
 
 namespace {
 bool g_directBattle = false;
@@ -32,10 +32,10 @@ bool ParseBattle(const char* text) {
 }
 }  // namespace
 
-// The title scene is the first scene of the game; until it exists the shell shows its preview.
+// The title scene is the first scene of the game.
 BaseScene* CreateFirstScene(CApp* app) {
   if (g_directBattle) return StartBattleDirectly(app, g_charaS, 0, g_mode);
-  return new PreviewScene(app);
+  return new Starting(app);
 }
 
 int main(int argc, char** argv) {
