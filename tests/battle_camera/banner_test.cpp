@@ -97,6 +97,19 @@ TEST_F(Banners, OpeningFadesTwoPairsInAndOutAndEndsOnItsEightHundredFiftyFirstFr
   RenderStartCounters = StartBannerCounters{};
 }
 
+// Through the battle's own frames: the opening ends in the drawing of its last frame, with the field's camera.
+TEST_F(Banners, BattleLeavesTheOpeningAfterItsLastFrame) {
+  b->Fov = 90;
+  for (int frame = 1; frame <= 851; ++frame) {
+    ASSERT_EQ(b->Phase, PHASE_START) << frame;
+    App.Run();
+  }
+  EXPECT_EQ(b->Phase, PHASE_SELECT);
+  EXPECT_EQ(b->Camera, CAMERA_CURSOR);
+  EXPECT_EQ(b->Fov, 60);
+  EXPECT_EQ(RenderStartCounters.Cnt, 0);
+}
+
 // How long the sound in a slot is, in bytes.
 DWORD Bytes(LPDIRECTSOUNDBUFFER8 buffer) {
   void *p1 = nullptr, *p2 = nullptr;
