@@ -1,0 +1,77 @@
+// A whole enemies' turn in a battle built from the game's own data, run frame by frame through the
+// application on the null device.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "battle/battle.h"
+#include "platform/audio/audio.h"
+#include "platform/core/clock.h"
+#include "platform/core/refcount.h"
+
+namespace {
+
+class EnemyBattle : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ClockUseVirtual(true, 0);
+    AudioSetBackend(AudioBackend::Null);
+    host_input::Reset();
+    lpD3DDevice = CreateNullDevice();
+    lpD3DDevice->SetPacing(false);
+    SetStartupDeviceState(lpD3DDevice);
+    App = CApp();
+    Wrc = RECT{0, 0, 800, 600};
+  }
+  void TearDown() override {
+    if (App.lpScene) {
+      static_cast<Battle*>(App.lpScene)->GameEnd();
+      delete App.lpScene;
+    }
+    App = CApp();
+    SafeRelease(lpD3DDevice);
+    AudioPump();
+    MSG m;
+    while (PeekMessageA(&m)) GetMessageA(&m);
+    AudioSetBackend(AudioBackend::Auto);
+    ClockUseVirtual(false);
+  }
+};
+
+TEST_F(EnemyBattle, SlimeCloseBehindTheHeroStrikesTheOthersPassAndTheHeroesTurnBegins) {
+  const BYTE charaS[4] = {1, 0, 0, 0};
+  App.lpScene = StartBattleDirectly(&App, charaS, 0, MODE_EASY);
+  Battle* b = static_cast<Battle*>(App.lpScene);
+  ASSERT_EQ(b->CharNum, 5);
+  CHARDATA_2& hero = b->lpCharData[0];
+  CHARDATA_2& slime = b->lpCharData[1];
+  // The heroes have just ended their turn; the first slime stands a short walk behind the hero.
+  slime.Pos = D3DXVECTOR3(hero.Pos.x, 0.0f, hero.Pos.z - 10.0f);
+  b->UpdateGroundRei(&slime.Pos);
+  b->Phase = PHASE_ENEMY;
+  b->TarnFlg = true;
+  b->TarnCount = 1;
+  b->Camera = CAMERA_CURSOR;
+
+  std::vector<int> phases = {b->Phase};
+  int frames = 0;
+  while (b->Phase != PHASE_SELECT && frames < 3000) {
+    App.Run();
+    ++frames;
+    if (phases.back() != b->Phase) phases.push_back(b->Phase);
+  }
+  ASSERT_EQ(b->Phase, PHASE_SELECT) << frames;
+  const std::vector<int> expected = {PHASE_ENEMY, PHASE_ACTION, PHASE_DAMAGE, PHASE_ENEMY, PHASE_SELECT};
+  EXPECT_EQ(phases, expected);
+  EXPECT_LT(hero.HP, hero.MaxHP);
+  EXPECT_EQ(b->Damage, hero.MaxHP - hero.HP);
+  EXPECT_EQ(b->CutInNo, CUTIN_PLAYER);
+  EXPECT_EQ(b->TarnCount, 2);
+  EXPECT_FALSE(b->TarnFlg);
+  EXPECT_EQ(b->CursorPos, hero.Pos);
+  EXPECT_EQ(b->lpSkill, nullptr);
+  // It faces the hero it struck.
+  EXPECT_EQ(slime.Rot, 0);
+}
+
+}  // namespace
