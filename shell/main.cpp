@@ -1,7 +1,7 @@
 // Process entry. The game itself takes no options; the few here are for development and tests:
 //   --windowed        an 800 x 600 window instead of full screen
 //   --headless        no visible window (offscreen rendering), input scripted, no pacing
-//   --quit-after MS   press Esc after MS milliseconds (smoke tests)
+//   --quit-after MS   press Esc MS milliseconds after the window opens (smoke tests)
 //   --battle HHHH:M   start a battle at once: H = 1 for each hero taking part (in the settings order),
 //                     M = difficulty 0, 1 or 2 (for looking at the battle without the title)
 #include <chrono>
@@ -61,6 +61,8 @@ int main(int argc, char** argv) {
   std::thread quitter;
   if (quitAfterMs >= 0) {
     quitter = std::thread([quitAfterMs] {
+      // Count from the moment the window exists: a key posted before it would reach no window.
+      while (!GetMainWindow()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
       std::this_thread::sleep_for(std::chrono::milliseconds(quitAfterMs));
       host_input::PostKeyDown(VK_ESCAPE);
     });
