@@ -1,6 +1,7 @@
 // The enemies' turn: the driver that hands each live slime its walk and action in unit order, the rules
 // that pick its action and where it goes, and the set-up of its action.
 #include "battle/battle.h"
+#include "battle/battle_input.h"
 #include "skinmesh/skinmesh.h"
 
 namespace {
@@ -38,14 +39,7 @@ void AllInput::Input_9() {
   Battle* bt = lpBt;
 
   // The action view may be switched while the slimes take their turn, as in the heroes' phases.
-  const bool cDown = (GetAsyncKeyState('C') & 0x8000) != 0;
-  if (!cDown && CDown && !CameraChangeFlg) {
-    CameraChangeFlg = true;
-    CDown = false;
-    bt->BattleCamera = !bt->BattleCamera;
-  } else if (cDown) {
-    CDown = true;
-  }
+  input_steps::CameraKey(*this);
 
   if (!bt->TarnFlg || bt->CutInNo != CUTIN_NONE) return;
 

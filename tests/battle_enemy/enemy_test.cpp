@@ -11,7 +11,7 @@
 
 namespace {
 
-// Skill tables: "slime" has the special skills of the example (costs 5, 10 and 3) and a normal attack whose
+// Skill tables: "slime" has special skills costing 5, 10 and 3 and a normal attack whose
 // area would be doubled for a hero; "picky" has them in another order; "still" acts on its own spot; "short"
 // reaches a third of a unit.
 const char kSkills[] =
