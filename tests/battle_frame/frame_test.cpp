@@ -73,6 +73,16 @@ class BattleFrame : public ::testing::Test {
     return static_cast<Battle*>(App.lpScene);
   }
 
+  // The battle starts with the cursor on the first hero, which the selection would pick as soon as the
+  // opening ends; tests that look at the plain field camera move it to open ground first.
+  static void CursorAwayFromUnits(Battle* b) {
+    b->CursorPos = D3DXVECTOR3(100.0f, 0.0f, 80.0f);
+    for (int i = 0; i < b->CharNum; ++i) {
+      D3DXVECTOR3 d = b->lpCharData[i].Pos - b->CursorPos;
+      ASSERT_GT(D3DXVec3Length(&d), 3.0f) << "unit " << i << " stands at the test's open ground";
+    }
+  }
+
   // One frame through the application, with the left button as given.
   void Frame(bool leftDown = false) {
     host_input::SetKey(VK_LBUTTON, leftDown);
@@ -205,6 +215,7 @@ TEST_F(BattleFrame, EachFrameUpdatesThenPlacesTheCameraThenDraws) {
   // Two frames of the opening, then a left click, whose release ends the opening.
   for (bool left : {false, true, false}) {
     first = true;
+    if (!left && !seen.empty()) CursorAwayFromUnits(b);
     Frame(left);
     after.push_back(ControllerTime(b));
   }
@@ -293,6 +304,7 @@ TEST_F(BattleFrame, FieldIsDrawnInItsFixedOrder) {
   });
   Frame();
   Frame(true);
+  CursorAwayFromUnits(b);
   runs.clear();
   Frame(false);  // the click: the selection phase shows the ground pointer
   ASSERT_EQ(b->Phase, PHASE_SELECT);
@@ -302,7 +314,13 @@ TEST_F(BattleFrame, FieldIsDrawnInItsFixedOrder) {
   std::vector<std::string> order;
   for (const TagRun& r : runs) order.push_back(r.tag);
   if (models) {
-    EXPECT_EQ(order, (std::vector<std::string>{"backdrop", "ground", "wall", "pointer", "unit", "tree"}));
+    // The field in its fixed order; after it only the 2D overlays of the phase (panel, indicator, help).
+    const std::vector<std::string> field{"backdrop", "ground", "wall", "pointer", "unit", "tree"};
+    ASSERT_GE(order.size(), field.size());
+    EXPECT_EQ(std::vector<std::string>(order.begin(), order.begin() + field.size()), field);
+    for (size_t i = field.size(); i < order.size(); ++i) {
+      EXPECT_TRUE(order[i] == "overlay" || order[i] == "help") << order[i];
+    }
   } else {
     EXPECT_NE(std::find(order.begin(), order.end(), "ground"), order.end());
   }
