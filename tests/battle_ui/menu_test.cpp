@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/text.h"
 #include "tests/battle_ui/ui_fixture.h"
 
 namespace {
@@ -319,6 +320,9 @@ TEST_F(TurnMenu, ConfirmationTextsAndTheNarrowedHighlightOnYesOrNo) {
   ASSERT_NE(Text("中断し戻りますか？"), nullptr);
   const UiText* answers = Text("はい　　いいえ");
   ASSERT_NE(answers, nullptr);
+  // Shift-JIS bytes: seven double-byte characters, the two blanks between the words full-width ones.
+  EXPECT_EQ(answers->text, Utf8ToSjis(reinterpret_cast<const char*>(u8"はい\u3000\u3000いいえ")));
+  EXPECT_EQ(answers->text.size(), 14u);
   EXPECT_EQ(answers->rect.top, 70);
   EXPECT_FLOAT_EQ(answers->transform(3, 0), 305.0f);
   EXPECT_FLOAT_EQ(answers->transform(3, 1), 238.0f);
