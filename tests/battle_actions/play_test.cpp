@@ -4,6 +4,7 @@
 
 #include "battle/action_data.h"
 #include "battle/battle.h"
+#include "tests/support/headless_session.h"
 #include "platform/audio/audio.h"
 #include "platform/core/clock.h"
 #include "skinmesh/skinmesh.h"
@@ -13,25 +14,14 @@ namespace {
 class Play : public ::testing::Test {
  protected:
   void SetUp() override {
-    ClockUseVirtual(true, 0);
-    AudioSetBackend(AudioBackend::Null);
-    host_input::Reset();
-    lpD3DDevice = CreateNullDevice();
-    lpD3DDevice->SetPacing(false);
-    SetStartupDeviceState(lpD3DDevice);
-    App = CApp();
-    Wrc = RECT{40, 20, 840, 620};
+    StartHeadlessSession(RECT{40, 20, 840, 620});
     const BYTE charaS[4] = {1, 0, 0, 0};
     b_ = static_cast<Battle*>(StartBattleDirectly(&App, charaS, 0, MODE_NORMAL));
   }
   void TearDown() override {
     b_->GameEnd();
     delete b_;
-    App = CApp();
-    SafeRelease(lpD3DDevice);
-    AudioPump();
-    AudioSetBackend(AudioBackend::Auto);
-    ClockUseVirtual(false);
+    EndHeadlessSession();
   }
   int BusyEffects() const {
     int n = 0;

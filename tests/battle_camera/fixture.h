@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "battle/battle.h"
+#include "tests/support/headless_session.h"
 #include "platform/audio/audio.h"
 #include "platform/core/clock.h"
 #include "skinmesh/skinmesh.h"
@@ -45,15 +46,8 @@ class RecordingDevice : public Device {
 class BattleOnRecorder : public ::testing::Test {
  protected:
   void SetUp() override {
-    ClockUseVirtual(true, 0);
-    AudioSetBackend(AudioBackend::Null);
-    host_input::Reset();
     device_ = new RecordingDevice;
-    lpD3DDevice = device_;
-    lpD3DDevice->SetPacing(false);
-    SetStartupDeviceState(lpD3DDevice);
-    App = CApp();
-    Wrc = RECT{40, 20, 840, 620};
+    StartHeadlessSession(RECT{40, 20, 840, 620}, device_);
     const BYTE heroes[4] = {1, 1, 0, 0};
     App.lpScene = StartBattleDirectly(&App, heroes, 0, MODE_EASY);
     b = static_cast<Battle*>(App.lpScene);
@@ -63,14 +57,7 @@ class BattleOnRecorder : public ::testing::Test {
       static_cast<Battle*>(App.lpScene)->GameEnd();
       delete App.lpScene;
     }
-    App = CApp();
-    SafeRelease(lpD3DDevice);
-    AudioPump();
-    MSG m;
-    while (PeekMessageA(&m)) GetMessageA(&m);
-    AudioSetBackend(AudioBackend::Auto);
-    host_input::Reset();
-    ClockUseVirtual(false);
+    EndHeadlessSession();
   }
 
   std::vector<SpriteQuad>& Quads() { return device_->quads; }

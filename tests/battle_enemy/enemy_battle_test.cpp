@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "battle/battle.h"
+#include "tests/support/headless_session.h"
 #include "platform/audio/audio.h"
 #include "platform/core/clock.h"
 #include "platform/core/refcount.h"
@@ -13,28 +14,13 @@ namespace {
 
 class EnemyBattle : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ClockUseVirtual(true, 0);
-    AudioSetBackend(AudioBackend::Null);
-    host_input::Reset();
-    lpD3DDevice = CreateNullDevice();
-    lpD3DDevice->SetPacing(false);
-    SetStartupDeviceState(lpD3DDevice);
-    App = CApp();
-    Wrc = RECT{0, 0, 800, 600};
-  }
+  void SetUp() override { StartHeadlessSession(); }
   void TearDown() override {
     if (App.lpScene) {
       static_cast<Battle*>(App.lpScene)->GameEnd();
       delete App.lpScene;
     }
-    App = CApp();
-    SafeRelease(lpD3DDevice);
-    AudioPump();
-    MSG m;
-    while (PeekMessageA(&m)) GetMessageA(&m);
-    AudioSetBackend(AudioBackend::Auto);
-    ClockUseVirtual(false);
+    EndHeadlessSession();
   }
 };
 

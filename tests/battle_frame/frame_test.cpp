@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "battle/battle.h"
+#include "tests/support/headless_session.h"
 #include "platform/audio/audio.h"
 #include "platform/audio/mci.h"
 #include "platform/core/clock.h"
@@ -44,28 +45,15 @@ namespace {
 class BattleFrame : public ::testing::Test {
  protected:
   void SetUp() override {
-    ClockUseVirtual(true, 0);
-    AudioSetBackend(AudioBackend::Null);
-    host_input::Reset();
     g_handOver = HandOver{};
-    lpD3DDevice = CreateNullDevice();
-    lpD3DDevice->SetPacing(false);
-    SetStartupDeviceState(lpD3DDevice);
-    App = CApp();
-    Wrc = RECT{40, 20, 840, 620};
+    StartHeadlessSession(RECT{40, 20, 840, 620});
   }
   void TearDown() override {
     if (App.lpScene) {
       static_cast<Battle*>(App.lpScene)->GameEnd();
       delete App.lpScene;
     }
-    App = CApp();
-    SafeRelease(lpD3DDevice);
-    AudioPump();
-    MSG m;
-    while (PeekMessageA(&m)) GetMessageA(&m);
-    AudioSetBackend(AudioBackend::Auto);
-    ClockUseVirtual(false);
+    EndHeadlessSession();
   }
 
   Battle* Start(std::array<BYTE, 4> charaS, int mode) {

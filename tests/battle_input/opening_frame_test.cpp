@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "battle/battle.h"
+#include "tests/support/headless_session.h"
 #include "platform/audio/audio.h"
 #include "platform/core/clock.h"
 
@@ -11,14 +12,7 @@ namespace {
 class BattleInput : public ::testing::Test {
  protected:
   void SetUp() override {
-    ClockUseVirtual(true, 0);
-    AudioSetBackend(AudioBackend::Null);
-    host_input::Reset();
-    lpD3DDevice = CreateNullDevice();
-    lpD3DDevice->SetPacing(false);
-    SetStartupDeviceState(lpD3DDevice);
-    App = CApp();
-    Wrc = RECT{40, 20, 840, 620};
+    StartHeadlessSession(RECT{40, 20, 840, 620});
     const BYTE charaS[4] = {1, 1, 0, 0};
     App.lpScene = StartBattleDirectly(&App, charaS, 0, MODE_NORMAL);
     b = static_cast<Battle*>(App.lpScene);
@@ -28,14 +22,7 @@ class BattleInput : public ::testing::Test {
       static_cast<Battle*>(App.lpScene)->GameEnd();
       delete App.lpScene;
     }
-    App = CApp();
-    SafeRelease(lpD3DDevice);
-    AudioPump();
-    MSG m;
-    while (PeekMessageA(&m)) GetMessageA(&m);
-    AudioSetBackend(AudioBackend::Auto);
-    ClockUseVirtual(false);
-    host_input::Reset();
+    EndHeadlessSession();
   }
 
   void Frame() { App.Run(); }
