@@ -8,55 +8,9 @@
 #include <string>
 
 #include "battle/action_data.h"
+#include "tests/support/text_mutation.h"
 
 namespace {
-
-std::string ReadWhole(const char* path) {
-  std::string out;
-  FILE* fp = std::fopen(path, "rb");
-  if (!fp) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, fp)) > 0) out.append(buf, n);
-  std::fclose(fp);
-  return out;
-}
-
-// One to four edits: flip, insert, delete, long runs, copied chunks, cut ends; favouring the bytes the
-// formats turn on.
-void Mutate(std::string& s, std::mt19937& rng) {
-  static const char kBytes[] = ",,,  \n\r\t-+.e0123456789\x81\x82\x83\x90\xE0\xFC";
-  auto pick = [&](size_t n) { return n == 0 ? 0 : std::uniform_int_distribution<size_t>(0, n - 1)(rng); };
-  const int edits = 1 + static_cast<int>(pick(4));
-  for (int e = 0; e < edits; ++e) {
-    const size_t at = pick(s.size() + 1);
-    switch (pick(7)) {
-      case 0:
-        if (!s.empty()) s[pick(s.size())] = static_cast<char>(pick(256));
-        break;
-      case 1:
-        s.insert(at, 1, kBytes[pick(sizeof kBytes - 1)]);
-        break;
-      case 2:
-        if (at < s.size()) s.erase(at, 1 + pick(8));
-        break;
-      case 3:
-        s.insert(at, 1 + pick(700), static_cast<char>("a9,\x82"[pick(4)]));
-        break;
-      case 4: {
-        const size_t from = pick(s.size() + 1), len = pick(200);
-        s.insert(at, s.substr(from, len));
-        break;
-      }
-      case 5:  // a large count
-        s.insert(at, std::to_string(static_cast<int>(rng())) + ",");
-        break;
-      default:
-        if (!s.empty()) s.resize(pick(s.size()));
-        break;
-    }
-  }
-}
 
 const char* const kUnits[] = {"ガルデン", "ノエラ", "赤スライム", "黄スライム"};
 const char* const kSkills[] = {"攻撃", "メテオ", "体当たり", "放電"};
@@ -65,12 +19,12 @@ const char* const kAreas[] = {"slash", "around", "breath", "circle", "song"};
 }  // namespace
 
 TEST(ActionDataFuzz, CueReaderStaysInsideItsRecords) {
-  const std::string original = ReadWhole(kEffectDataPath);
+  const std::string original = ReadWholeFile(kEffectDataPath);
   ASSERT_FALSE(original.empty());
   std::mt19937 rng(20261214);
   for (int round = 0; round < 1500; ++round) {
     std::string bytes = original;
-    Mutate(bytes, rng);
+    MutateText(bytes, rng);
     ATK atk;
     for (int k = 0; k < 4; ++k) {
       DataReader r = DataReader::FromBytes(bytes);
@@ -87,12 +41,12 @@ TEST(ActionDataFuzz, CueReaderStaysInsideItsRecords) {
 }
 
 TEST(ActionDataFuzz, AreaReaderStaysInsideItsRecords) {
-  const std::string original = ReadWhole(kAtkDataPath);
+  const std::string original = ReadWholeFile(kAtkDataPath);
   ASSERT_FALSE(original.empty());
   std::mt19937 rng(1214);
   for (int round = 0; round < 1500; ++round) {
     std::string bytes = original;
-    Mutate(bytes, rng);
+    MutateText(bytes, rng);
     for (const char* area : kAreas) {
       ATK atk;
       DataReader r = DataReader::FromBytes(bytes);
