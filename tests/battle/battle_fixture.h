@@ -22,6 +22,7 @@ class TestBattle : public Battle {
       delete[] lpCharData;
     }
     delete[] lpSkill;
+    delete[] Atk.lpEffectPoint;  // what the battle's own end frees, as an action set-up may have left it
     if (TreeMesh.lpMesh) TreeMesh.lpMesh->Release();
   }
 
