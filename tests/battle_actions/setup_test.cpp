@@ -58,6 +58,7 @@ TEST_F(SetUpAction, NormalAttackPlaysSetFourSpecialRowTwoUsesRecordThreeAndSetSe
   EXPECT_GT(b.Atk.EffectPointNum, 0);
   EXPECT_GT(b.Atk.AreaQuadNum, 0);
   delete[] b.Atk.lpEffectPoint;
+  b.Atk.lpEffectPoint = nullptr;
 }
 
 TEST_F(SetUpAction, AreaScaleWidensTheAreaButNotItsHeight) {
@@ -80,6 +81,7 @@ TEST_F(SetUpAction, AreaScaleWidensTheAreaButNotItsHeight) {
     EXPECT_EQ(b.Atk.AreaVtx[v].Pos.z, plain.AreaVtx[v].Pos.z * scale);
   }
   delete[] b.Atk.lpEffectPoint;
+  b.Atk.lpEffectPoint = nullptr;
 }
 
 TEST_F(SetUpAction, QuadsAreColouredByTheKindOfAction) {
@@ -102,6 +104,7 @@ TEST_F(SetUpAction, QuadsAreColouredByTheKindOfAction) {
     }
   }
   delete[] b.Atk.lpEffectPoint;
+  b.Atk.lpEffectPoint = nullptr;
 }
 
 // Without the data files an action has no cues and reaches nobody, whatever the previous action left.
