@@ -16,6 +16,7 @@
 #include "platform/gfx/device_factory.h"
 #include "platform/gfx/image.h"
 #include "skinmesh/skinmesh.h"
+#include "tests/support/headless_session.h"
 
 namespace {
 
@@ -61,37 +62,13 @@ int ChannelDiff(uint32_t a, uint32_t b) {
 
 class BattleOnGL : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ClockUseVirtual(true, 0);
-    AudioSetBackend(AudioBackend::Null);
-    HostConfig config;
-    config.headless = true;
-    config.paced = false;
-    ASSERT_TRUE(HostInit(config));
-    App = CApp();
-    App.hWnd = CreateGameWindow("battle", 800, 600, WndFunc);
-    ASSERT_NE(App.hWnd, nullptr);
-    D3DPRESENT_PARAMETERS params;
-    params.BackBufferWidth = 800;
-    params.BackBufferHeight = 600;
-    params.EnableAutoDepthStencil = TRUE;
-    params.AutoDepthStencilFormat = D3DFMT_D16;
-    ASSERT_EQ(CreateDeviceForWindow(App.hWnd, &params, &lpD3DDevice), S_OK);
-    ASSERT_FALSE(lpD3DDevice->IsNull());
-    lpD3DDevice->SetPacing(false);
-    SetStartupDeviceState(lpD3DDevice);
-  }
+  void SetUp() override { ASSERT_TRUE(StartHeadlessGLSession("battle")); }
   void TearDown() override {
     if (App.lpScene) {
       static_cast<Battle*>(App.lpScene)->GameEnd();
       delete App.lpScene;
     }
-    SafeRelease(lpD3DDevice);
-    if (App.hWnd) DestroyGameWindow(App.hWnd);
-    App = CApp();
-    HostShutdown();
-    AudioSetBackend(AudioBackend::Auto);
-    ClockUseVirtual(false);
+    EndHeadlessGLSession();
   }
 
   // The field alone from a fixed camera over the heroes' side: no overlay, help or cut-in.

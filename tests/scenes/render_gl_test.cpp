@@ -11,38 +11,15 @@
 #include "scenes/result.h"
 #include "scenes/starting.h"
 #include "temp_data.h"
+#include "tests/support/headless_session.h"
 
 namespace {
 
 class ScenesOnGL : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ClockUseVirtual(true, 0);
-    AudioSetBackend(AudioBackend::Null);
-    HostConfig config;
-    config.headless = true;
-    config.paced = false;
-    ASSERT_TRUE(HostInit(config));
-    App = CApp();
-    App.hWnd = CreateGameWindow("scenes", 800, 600, WndFunc);
-    ASSERT_NE(App.hWnd, nullptr);
-    D3DPRESENT_PARAMETERS params;
-    params.BackBufferWidth = 800;
-    params.BackBufferHeight = 600;
-    params.EnableAutoDepthStencil = TRUE;
-    params.AutoDepthStencilFormat = D3DFMT_D16;
-    ASSERT_EQ(CreateDeviceForWindow(App.hWnd, &params, &lpD3DDevice), S_OK);
-    ASSERT_FALSE(lpD3DDevice->IsNull());
-    lpD3DDevice->SetPacing(false);
-    SetStartupDeviceState(lpD3DDevice);
-  }
+  void SetUp() override { ASSERT_TRUE(StartHeadlessGLSession("scenes")); }
   void TearDown() override {
-    SafeRelease(lpD3DDevice);
-    if (App.hWnd) DestroyGameWindow(App.hWnd);
-    App = CApp();
-    HostShutdown();
-    AudioSetBackend(AudioBackend::Auto);
-    ClockUseVirtual(false);
+    EndHeadlessGLSession();
   }
 
   // One drawing of a screen on a cleared back buffer, read back before it is presented.
