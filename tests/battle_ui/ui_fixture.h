@@ -12,39 +12,11 @@
 #include "platform/gfx/device.h"
 #include "platform/gfx/sprite.h"
 #include "shell/xfile.h"
+#include "tests/support/quad_capture.h"
 
-struct Quad {
-  const Texture* texture;
-  float x, y, w, h;    // on screen
-  long l, t, r, b;     // texel rectangle
-  D3DCOLOR color;
-  bool Cell(long L, long T, long R, long B) const { return l == L && t == T && r == R && b == B; }
-};
-
-class QuadDevice : public Device {
- public:
-  std::vector<Quad> quads;
-
-  HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT count, const void* vertices, UINT stride) override {
-    if (type == D3DPT_TRIANGLELIST && GetFVF() == Sprite::kFvf && stride == sizeof(Sprite::Vertex)) {
-      const auto* v = static_cast<const Sprite::Vertex*>(vertices);
-      const Texture* tex = GetTexture(0);
-      for (UINT q = 0; q + 1 < count; q += 2) {
-        const Sprite::Vertex& a = v[3 * q];      // top-left
-        const Sprite::Vertex& c = v[3 * q + 2];  // bottom-right
-        Quad out{tex, a.x, a.y, c.x - a.x, c.y - a.y, 0, 0, 0, 0, a.color};
-        if (tex) {
-          out.l = std::lround(a.u * static_cast<float>(tex->Width()));
-          out.t = std::lround(a.v * static_cast<float>(tex->Height()));
-          out.r = std::lround(c.u * static_cast<float>(tex->Width()));
-          out.b = std::lround(c.v * static_cast<float>(tex->Height()));
-        }
-        quads.push_back(out);
-      }
-    }
-    return Device::DrawPrimitiveUP(type, count, vertices, stride);
-  }
-};
+// The sprite quads the menus draw, kept by the capturing null device.
+using Quad = CapturedQuad;
+using QuadDevice = CaptureDevice;
 
 class UiBattle : public Battle {
  public:

@@ -5,7 +5,7 @@
 
 #include "platform/audio/audio.h"
 #include "platform/core/clock.h"
-#include "quad_capture.h"
+#include "tests/support/quad_capture.h"
 #include "shell/app.h"
 
 class SceneTest : public ::testing::Test {

@@ -13,6 +13,7 @@ struct CapturedQuad {
   float w, h;
   long l, t, r, b;     // texel rectangle
   D3DCOLOR color;
+  bool Cell(long L, long T, long R, long B) const { return l == L && t == T && r == R && b == B; }
 };
 
 class CaptureDevice : public Device {
