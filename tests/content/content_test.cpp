@@ -348,6 +348,49 @@ TEST(Pictures, KeyedPicturesKeepTheirArtApartFromTheKey) {
     for (UINT x = 800; x < 1024; x += 11) EXPECT_EQ(cut.At(x, y), 0xFFFF00FFu);
 }
 
+// Cells that other pictures are drawn over, or that serve two screens, keep their art where it shows.
+TEST(Pictures, OverlaidCellsKeepTheirArtWhereItShows) {
+  // The opening draws the logo body (345, 85)-(585, 295) at (217, 206) after the pieces: where each piece
+  // comes to rest the body is key colour, so the landed pieces show; around the windows it is opaque.
+  Image logo;
+  ASSERT_TRUE(LoadImageFile("BMP/rogo.bmp", &logo));
+  auto body = [&](float screenX, float screenY) { return logo.At(UINT(screenX) - 217 + 345, UINT(screenY) - 206 + 85); };
+  EXPECT_EQ(body(331 + 27.5f, 206 + 27.5f), 0xFFFFFFFFu);  // first piece's centre
+  EXPECT_EQ(body(400 + 32.5f, 224 + 40), 0xFFFFFFFFu);     // second piece, inside its triangle
+  EXPECT_EQ(body(364 + 12.5f, 280 + 12.5f), 0xFFFFFFFFu);  // the ball
+  EXPECT_NE(body(260, 260), 0xFFFFFFFFu);
+  EXPECT_NE(body(400, 380), 0xFFFFFFFFu);
+
+  // The confirmation panel (110, 26)-(300, 150) of Menu.png is the middle of the skill list panel: inside
+  // its side frames every row is one colour, and the rows change only by the panel's gentle gradient.
+  Image menu;
+  ASSERT_TRUE(LoadImageFile("BMP/Menu.png", &menu));
+  auto channelsClose = [](uint32_t a, uint32_t b, int tol) {
+    for (int shift : {0, 8, 16, 24})
+      if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > tol) return false;
+    return true;
+  };
+  for (UINT y = 26; y < 150; ++y)
+    for (UINT x = 116; x < 294; ++x) {
+      ASSERT_EQ(menu.At(x, y), menu.At(116, y)) << x << "," << y;
+      if (y > 26) ASSERT_TRUE(channelsClose(menu.At(x, y), menu.At(x, y - 1), 3)) << x << "," << y;
+    }
+
+  // The sortie badge (200, 50)-(560, 180) of setting2.png, drawn at (40 + 170 i, 80), lies under the profile
+  // and the portrait from screen row 175 (badge row 95) and over the next name from badge column 180: its
+  // art keeps to the part above and left of them, and it has some there.
+  Image setting;
+  ASSERT_TRUE(LoadImageFile("BMP/setting2.png", &setting));
+  int shown = 0;
+  for (UINT y = 50; y < 180; ++y)
+    for (UINT x = 200; x < 560; ++x) {
+      const bool art = setting.At(x, y) != 0xFFFF00FFu;
+      if (y >= 50 + 95 || x >= 200 + 175) ASSERT_FALSE(art) << x << "," << y;
+      shown += art ? 1 : 0;
+    }
+  EXPECT_GT(shown, 1500);
+}
+
 TEST(Pictures, GroundFollowsTheHeightFileTransposed) {
   // Under each tree the ground is shaded darker than the open grass around it; the picture is transposed
   // (texel x runs along world z), so the shade sits at texel (z, x).

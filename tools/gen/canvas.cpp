@@ -174,6 +174,10 @@ void Canvas::line(float ax, float ay, float bx, float by, float width, RGBA c) {
         [&](float, float) { return c; });
 }
 
+void Canvas::cut(const Canvas& mask) {
+  for (size_t i = 0; i < px.size() && i < mask.px.size(); ++i) px[i].a *= 1 - clamp01(mask.px[i].a);
+}
+
 float Canvas::measure(const std::string& utf8, float size, bool bold) {
   float adv = 0;
   for (uint32_t cp : decode(utf8)) adv += font().get(cp, int(size), bold).advance;

@@ -27,6 +27,9 @@ struct Canvas {
   void ring(float cx, float cy, float r, float width, RGBA c);
   void polygon(const std::vector<Vec2>& pts, RGBA c);
   void line(float ax, float ay, float bx, float by, float width, RGBA c);
+  // Makes the canvas transparent where `mask` (of the same size) is covered, by its coverage: windows
+  // through the art.
+  void cut(const Canvas& mask);
 
   enum Align { Left, Center, Right };
   // Text with its top at y (the line box is `size` tall). Bold thickens the outlines; `outline` > 0

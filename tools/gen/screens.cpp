@@ -83,37 +83,76 @@ const char* kHeroText[4][3] = {{"重い鎧と大剣で", "最前線に立つ剣�
 
 void logo(const Out& out) {
   Canvas c(1024, 512);
+  const RGBA gold = rgb(230, 190, 80);
+  // The pieces' shapes, at a piece's top-left (ox, oy); `grow` widens them for the rims of their sockets.
+  auto firstShape = [&](Canvas& k, float ox, float oy, float grow, RGBA col) {
+    k.circle(ox + 27.5f, oy + 27.5f, 24 + grow, col);
+  };
+  auto secondShape = [&](Canvas& k, float ox, float oy, float grow, RGBA col) {
+    k.polygon({{ox + 32.5f, oy + 4 - 2 * grow}, {ox + 61 + 1.8f * grow, oy + 60 + grow}, {ox + 4 - 1.8f * grow, oy + 60 + grow}},
+              col);
+  };
+  auto ballShape = [&](Canvas& k, float ox, float oy, float grow, RGBA col) {
+    k.circle(ox + 12.5f, oy + 12.5f, 11 + grow, col);
+  };
+  // The opening draws the body over the pieces, so the body holds key-coloured windows where each piece
+  // comes to rest (piece places on screen less the body's (217, 206)), rimmed in gold, and the pieces
+  // show through as they land.
+  struct Socket {
+    float x, y;
+  };
+  const Socket firstAt{114, 0}, secondAt{183, 18}, ballAt{147, 74};
   auto body = [&](float ox, float oy) {
     c.roundRect(ox + 4, oy + 4, ox + 236, oy + 206, 28, rgb(40, 70, 150), rgb(20, 30, 80));
-    c.roundFrame(ox + 4, oy + 4, ox + 236, oy + 206, 28, 5, rgb(230, 190, 80));
+    c.roundFrame(ox + 4, oy + 4, ox + 236, oy + 206, 28, 5, gold);
+    Canvas rim(c.w, c.h), window(c.w, c.h);
+    firstShape(rim, ox + firstAt.x, oy + firstAt.y, 3, gold);
+    secondShape(rim, ox + secondAt.x, oy + secondAt.y, 3, gold);
+    ballShape(rim, ox + ballAt.x, oy + ballAt.y, 3, gold);
+    // Only where the body is: the rims do not stick out of it.
+    for (size_t i = 0; i < rim.px.size(); ++i) rim.px[i].a *= c.px[i].a;
+    for (size_t i = 0; i < rim.px.size(); ++i)
+      if (rim.px[i].a > 0) c.blend(int(i % size_t(c.w)), int(i / size_t(c.w)), rim.px[i]);
+    firstShape(window, ox + firstAt.x, oy + firstAt.y, 0, kInk);
+    secondShape(window, ox + secondAt.x, oy + secondAt.y, 0, kInk);
+    ballShape(window, ox + ballAt.x, oy + ballAt.y, 0, kInk);
+    c.cut(window);
   };
-  auto first = [&](float ox, float oy) { c.circle(ox + 27.5f, oy + 27.5f, 24, rgb(240, 140, 40)); };
-  auto second = [&](float ox, float oy) {
-    c.polygon({{ox + 32.5f, oy + 4}, {ox + 61, oy + 60}, {ox + 4, oy + 60}}, rgb(80, 190, 90));
-  };
-  auto ball = [&](float ox, float oy) { c.circle(ox + 12.5f, oy + 12.5f, 11, rgb(220, 50, 60)); };
+  auto first = [&](float ox, float oy) { firstShape(c, ox, oy, 0, rgb(240, 140, 40)); };
+  auto second = [&](float ox, float oy) { secondShape(c, ox, oy, 0, rgb(80, 190, 90)); };
+  auto ball = [&](float ox, float oy) { ballShape(c, ox, oy, 0, rgb(220, 50, 60)); };
   auto text = [&](float ox, float oy) {
     c.text(ox + 105, oy + 10, "KALDO", 44, rgb(254, 254, 254), Canvas::Center, true, 3, rgb(20, 30, 80));
-    c.text(ox + 105, oy + 52, "GAME  WORKS", 16, rgb(230, 190, 80), Canvas::Center, true);
+    c.text(ox + 105, oy + 52, "GAME  WORKS", 16, gold, Canvas::Center, true);
   };
   ball(335, 15);
   first(425, 5);
   second(520, 0);
   body(345, 85);
   text(600, 0);
-  // The finished logo: the pieces as they stand at the end of the opening.
+  // The finished logo: the pieces as they stand at the end of the opening, in their windows.
   body(17, 56);
-  first(131, 56);
-  second(200, 74);
-  ball(164, 130);
+  first(17 + firstAt.x, 56 + firstAt.y);
+  second(17 + secondAt.x, 56 + secondAt.y);
+  ball(17 + ballAt.x, 56 + ballAt.y);
   text(45, 152);
   save(out, "BMP/rogo.bmp", c, kWhite, 0);
 }
 
 void title(const Out& out) {
   Canvas c(1024, 512);
-  c.text(300, 40, "森の戦記", 110, rgb(255, 230, 140), Canvas::Center, true, 6, rgb(60, 30, 10));
-  c.text(300, 168, "FOREST  TACTICS", 40, rgb(200, 240, 200), Canvas::Center, true, 3, rgb(20, 50, 30));
+  // The game's name as the window and the README give it, the cross between the two words in gold.
+  const std::string word = "KALDO", cross = " × ";
+  const float size = fit(c, word + cross + word, 104, 570);
+  const float ww = c.measure(word, size, true), cw = c.measure(cross, size, true);
+  const float x0 = 300 - (2 * ww + cw) / 2, y = 125 - size / 2 - 10;
+  const RGBA letters = rgb(255, 236, 160), edge = rgb(60, 30, 10);
+  c.text(x0, y, word, size, letters, Canvas::Left, true, 6, edge);
+  c.text(x0 + ww, y, cross, size, rgb(240, 170, 60), Canvas::Left, true, 6, edge);
+  c.text(x0 + ww + cw, y, word, size, letters, Canvas::Left, true, 6, edge);
+  c.rect(x0 + 10, y + size + 14, 300 - 12, y + size + 18, rgb(200, 240, 200));
+  c.rect(300 + 12, y + size + 14, x0 + 2 * ww + cw - 10, y + size + 18, rgb(200, 240, 200));
+  c.circle(300, y + size + 16, 6, rgb(240, 170, 60));
   // Emblem: a wheel that looks the same at every turn.
   const float cx = 700, cy = 100;
   c.ring(cx, cy, 92, 5, rgb(250, 240, 200));
@@ -188,10 +227,13 @@ void settings(const Out& out, const std::vector<BuiltUnit>& units) {
   highlight(c, 0, 750, 200, 800);
   label(c, 0, 100, 200, 150, "出撃キャラクター", 22);
   for (int i = 0; i < 4; ++i) label(c, 150.0f * i, 400, 150.0f * i + 150, 450, kHeroNames[i], 26);
-  // Sortie badge: a frame around the name box (badge-local 10..160, 20..70) and a stamp under it.
+  // Sortie badge: a frame around the name box (badge-local 10..160, 20..70) and a tag hanging from its
+  // lower edge. The profile and the portrait are drawn after the badges from screen row 175 (badge-local
+  // 95) down, and the next hero's name from badge-local x 180, so the badge keeps to local x < 170, y < 95.
   c.roundFrame(205, 65, 365, 125, 10, 4, rgb(255, 230, 120));
-  c.roundRect(250, 128, 320, 170, 8, rgb(230, 60, 50, 0.95f), rgb(180, 30, 30, 0.95f));
-  c.text(285, 133, "出撃", 28, kInk, Canvas::Center, true);
+  c.roundRect(248, 115, 322, 143, 7, rgb(235, 64, 52), rgb(176, 28, 28));
+  c.roundFrame(248, 115, 322, 143, 7, 1.5f, rgb(255, 230, 120));
+  c.text(285, 118, "出撃", 22, kInk, Canvas::Center, true, 1.5f, rgb(90, 10, 10));
   for (int i = 0; i < 4; ++i) {
     float x0 = 300.0f * i, y0 = 500;
     panel(c, x0, y0, x0 + 300, y0 + 240, 12);
@@ -255,10 +297,11 @@ void menu(const Out& out) {
   highlight(c, 0, 160, 96, 190);
   // Skill list panel: header band, four rows, a cost column, a description band.
   panel(c, 110, 0, 300, 176);
-  c.rect(113, 29, 297, 31, kPanelEdge);
-  c.rect(113, 149, 297, 151, kPanelEdge);
-  c.rect(244, 32, 245, 148, rgb(200, 220, 255, 0.6f));
-  for (int k = 1; k < 4; ++k) c.rect(116, 30 + 30.0f * k, 294, 31 + 30.0f * k, rgb(200, 220, 255, 0.25f));
+  // Its middle (110, 26, 300, 150) is also the confirmation panel, whose texts cross the rows and the cost
+  // column: the middle stays plain, the header and description rules lie just outside it (the cost text
+  // brings its own bar).
+  c.rect(113, 24, 297, 26, kPanelEdge);
+  c.rect(113, 150, 297, 152, kPanelEdge);
   highlight(c, 0, 200, 186, 230);
   panel(c, 310, 0, 422, 154);
   highlight(c, 0, 240, 108, 270);
@@ -360,34 +403,39 @@ void icon(Canvas& c, float x0, float y0, int n) {
 
 void status(const Out& out) {
   Canvas c(1024, 1024);
+  // Dark pages under light labels: the values and skill texts are drawn over them in yellow, and an
+  // enemy's pages take a red tint, which leaves them a dark red under red labels.
+  const RGBA label = rgb(225, 232, 250), rule = rgb(110, 130, 190), frame = rgb(200, 215, 250);
+  const RGBA well = rgb(14, 18, 36);
   // Page 1 (upper layer): values, level, name, title, portrait frame.
   auto page = [&](float y0) {
     // Opaque to its edges: the other page lies under it.
-    c.gradientRect(0, y0, 600, y0 + 450, rgb(235, 238, 245), rgb(190, 195, 210));
-    c.roundFrame(0, y0, 600, y0 + 450, 0, 4, rgb(90, 95, 120));
+    c.gradientRect(0, y0, 600, y0 + 450, rgb(44, 58, 104), rgb(22, 28, 58));
+    c.roundFrame(0, y0, 600, y0 + 450, 0, 4, frame);
   };
   page(0);
   const char* rows[] = {"HP", "SP", "攻撃力", "防御力", "魔法攻撃", "魔法防御", "移動力"};
   for (int i = 0; i < 7; ++i) {
     float y = 48.3f + 53.4f * i;
-    c.rect(20, y + 40, 360, y + 42, rgb(120, 125, 150));
-    c.text(195, y + 4, rows[i], 28, rgb(40, 45, 70), Canvas::Right, true);
+    c.rect(20, y + 40, 360, y + 42, rule);
+    c.text(195, y + 4, rows[i], 28, label, Canvas::Right, true, 1.5f, well);
   }
-  c.rect(386, 44, 588, 246, rgb(60, 65, 90));
-  c.rect(390, 48, 584, 242, rgb(150, 155, 175));
-  c.text(400, 244, "Lv", 28, rgb(40, 45, 70), Canvas::Left, true);
-  c.text(400, 292, "名前", 18, rgb(40, 45, 70), Canvas::Left, true);
-  c.text(400, 356, "称号", 18, rgb(40, 45, 70), Canvas::Left, true);
+  c.rect(386, 44, 588, 246, frame);
+  c.rect(390, 48, 584, 242, well);
+  c.text(400, 244, "Lv", 28, label, Canvas::Left, true, 1.5f, well);
+  c.text(400, 292, "名前", 18, label, Canvas::Left, true, 1.5f, well);
+  c.text(400, 356, "称号", 18, label, Canvas::Left, true, 1.5f, well);
   // Page 2 (lower layer): skill list, figures, description box, icon frame.
   page(450);
-  c.text(30, 450 + 20, "技一覧", 28, rgb(40, 45, 70), Canvas::Left, true);
-  for (int k = 0; k < 7; ++k) c.rect(50, 450 + 97 + 51.7f * k + 26, 240, 450 + 97 + 51.7f * k + 28, rgb(120, 125, 150));
+  c.text(30, 450 + 20, "技一覧", 28, label, Canvas::Left, true, 1.5f, well);
+  for (int k = 0; k < 7; ++k) c.rect(50, 450 + 97 + 51.7f * k + 26, 240, 450 + 97 + 51.7f * k + 28, rule);
   const char* figs[] = {"威力", "消費", "範囲"};
-  for (int i = 0; i < 3; ++i) c.text(330, 450 + 66 + 35.0f * i, figs[i], 22, rgb(40, 45, 70), Canvas::Right, true);
-  c.roundRect(246, 450 + 220, 572, 450 + 444, 10, rgb(250, 250, 252), rgb(225, 228, 238));
-  c.roundFrame(246, 450 + 220, 572, 450 + 444, 10, 2, rgb(90, 95, 120));
-  c.rect(403, 450 + 32, 583, 450 + 213, rgb(60, 65, 90));
-  c.rect(407, 450 + 36, 579, 450 + 209, rgb(150, 155, 175));
+  for (int i = 0; i < 3; ++i)
+    c.text(330, 450 + 66 + 35.0f * i, figs[i], 22, label, Canvas::Right, true, 1.5f, well);
+  c.roundRect(246, 450 + 220, 572, 450 + 444, 10, rgb(18, 24, 50), well);
+  c.roundFrame(246, 450 + 220, 572, 450 + 444, 10, 2, frame);
+  c.rect(403, 450 + 32, 583, 450 + 213, frame);
+  c.rect(407, 450 + 36, 579, 450 + 209, well);
   // Page signs and icons.
   c.circle(650, 150, 44, rgb(240, 200, 80));
   c.polygon({{632, 122}, {678, 150}, {632, 178}}, rgb(60, 40, 20));
