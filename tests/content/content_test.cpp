@@ -373,7 +373,9 @@ TEST(Pictures, OverlaidCellsKeepTheirArtWhereItShows) {
   for (UINT y = 26; y < 150; ++y)
     for (UINT x = 116; x < 294; ++x) {
       ASSERT_EQ(menu.At(x, y), menu.At(116, y)) << x << "," << y;
-      if (y > 26) ASSERT_TRUE(channelsClose(menu.At(x, y), menu.At(x, y - 1), 3)) << x << "," << y;
+      if (y > 26) {
+        ASSERT_TRUE(channelsClose(menu.At(x, y), menu.At(x, y - 1), 3)) << x << "," << y;
+      }
     }
 
   // The sortie badge (200, 50)-(560, 180) of setting2.png, drawn at (40 + 170 i, 80), lies under the profile
@@ -385,7 +387,9 @@ TEST(Pictures, OverlaidCellsKeepTheirArtWhereItShows) {
   for (UINT y = 50; y < 180; ++y)
     for (UINT x = 200; x < 560; ++x) {
       const bool art = setting.At(x, y) != 0xFFFF00FFu;
-      if (y >= 50 + 95 || x >= 200 + 175) ASSERT_FALSE(art) << x << "," << y;
+      if (y >= 50 + 95 || x >= 200 + 175) {
+        ASSERT_FALSE(art) << x << "," << y;
+      }
       shown += art ? 1 : 0;
     }
   EXPECT_GT(shown, 1500);
