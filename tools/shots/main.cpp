@@ -2,7 +2,7 @@
 //   battle.png          a normal battle with all four heroes, after 60 frames of the battle scene
 //   battle_units.png    that battle's field drawing from two cameras of ours: the heroes, then the slimes
 //   sheet_<model>.png   every animation set of a unit model, six moments per set (one row per set)
-// Run from data/ (the models name their textures relative to it): shots <output folder>
+// Run from the build's data/ (the models name their textures relative to it): shots <output folder>
 #include <png.h>
 #include <sys/stat.h>
 
@@ -393,7 +393,7 @@ bool BattleShot(const std::string& outDir) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage (from data/): shots <output folder>\n");
+    std::fprintf(stderr, "usage (from the build's data/): shots <output folder>\n");
     return 2;
   }
   const std::string outDir = argv[1];
