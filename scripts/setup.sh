@@ -42,7 +42,7 @@ if command -v dpkg-query > /dev/null; then
       echo "These packages are missing: ${missing[*]}" >&2
       echo "Installing them needs root, and sudo is not available. As root, run:" >&2
       echo "  apt-get update && ${install[*]}" >&2
-      echo "then start $(basename "$0" .sh) again." >&2
+      echo "then start ./$([ "$purpose" = play ] && echo run || echo test) again." >&2
       exit 1
     fi
     echo "Installing: ${missing[*]}"
