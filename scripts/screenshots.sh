@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Regenerates the pictures of docs/screenshots/ (docs/screenshots.md): builds the content and the screenshot
-# tool into build-shots/ (or $1), then plays one game headless in a scratch copy of data/ — the result
-# screen rewrites the score file, which must not touch the tracked one — and draws the unit sheets.
+# tool into build-shots/ (or $1), then plays one game headless in a scratch copy of the build's data/ — the
+# result screen rewrites the score file, which must not touch the build's own — and draws the unit sheets.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$root/build-shots}"
@@ -10,7 +10,7 @@ cmake --build "$build" --target content shots --parallel "${JOBS:-4}"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-for d in "$root"/data/*/; do
+for d in "$build"/data/*/; do
   name="$(basename "$d")"
   if [ "$name" = DATA ]; then cp -r "$d" "$work/DATA"; else ln -s "$d" "$work/$name"; fi
 done

@@ -1,32 +1,60 @@
 #!/usr/bin/env bash
-# Shared set-up of ./run and ./test: installs what is missing, configures and builds into $1 with the
-# CMake options that follow. The build also generates the game's content into data/.
+# Shared set-up of ./run and ./test: installs what is missing, configures and builds into <build dir> with
+# the CMake options that follow. The build generates the game's content into <build dir>/data, the game's
+# working directory, beside a copy of the tracked DATA/.
+#   scripts/setup.sh play|test <build dir> [cmake options...]
+# "play" installs what building and playing need; "test" adds the test and benchmark libraries.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build_dir="$1"
-shift
+purpose="$1"
+build_dir="$2"
+shift 2
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  libsdl2-dev libsdl2-mixer-dev libfreetype-dev libpng-dev libjpeg62-turbo-dev zlib1g-dev
+  libsdl2-dev libsdl2-mixer-dev libfreetype-dev libfontconfig-dev libpng-dev libjpeg62-turbo-dev
   libgl-dev libegl-dev libgl1-mesa-dri libglx-mesa0
   fonts-ipafont-gothic lame
-  libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth
 )
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  echo "Installing: ${missing[*]}"
-  sudo_cmd=()
-  [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
-  "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+case "$purpose" in
+  play)
+    # Without a display the game runs under xvfb-run.
+    if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${SDL_VIDEODRIVER:-}" ]; then
+      packages+=(xvfb xauth)
+    fi
+    ;;
+  test) packages+=(zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev) ;;
+  *) echo "usage: $0 play|test <build dir> [cmake options...]" >&2; exit 2 ;;
+esac
+
+if command -v dpkg-query > /dev/null; then
+  missing=()
+  for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
+  done
+  if ((${#missing[@]})); then
+    install=(apt-get install -y --no-install-recommends "${missing[@]}")
+    if [ "$(id -u)" -eq 0 ]; then
+      sudo_cmd=()
+    elif command -v sudo > /dev/null; then
+      sudo_cmd=(sudo)
+    else
+      echo "These packages are missing: ${missing[*]}" >&2
+      echo "Installing them needs root, and sudo is not available. As root, run:" >&2
+      echo "  apt-get update && ${install[*]}" >&2
+      echo "then start ./$([ "$purpose" = play ] && echo run || echo test) again." >&2
+      exit 1
+    fi
+    echo "Installing: ${missing[*]}"
+    "${sudo_cmd[@]}" apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" "${install[@]}" -qq
+  fi
+else
+  echo "Not a Debian system: install by hand the equivalents of ${packages[*]}"
 fi
 
 mkdir -p "$build_dir"
+echo "Configuring the build in ${build_dir#"$root"/}/ (log: ${build_dir#"$root"/}/configure.log)"
 cmake -S "$root" -B "$build_dir" -G Ninja "$@" > "$build_dir/configure.log" 2>&1 || {
   cat "$build_dir/configure.log"
   exit 1

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
@@ -33,16 +34,32 @@ bool& FaceFileOverridden() {
   return set;
 }
 
+// The face's usual file, or where fontconfig knows it to be. Empty when neither has it: a stand-in face
+// without the Japanese glyphs is not taken.
 std::string FindDefaultFaceFile() {
   if (access(kDefaultFaceFile, R_OK) == 0) return kDefaultFaceFile;
   std::string found;
-  if (FILE* p = popen("fc-match -f '%{file}' IPAGothic 2>/dev/null", "r")) {
-    char buf[1024];
-    size_t n = std::fread(buf, 1, sizeof buf - 1, p);
-    buf[n] = 0;
-    pclose(p);
-    found = buf;
+  FcConfig* config = FcInitLoadConfigAndFonts();
+  if (!config) return found;
+  if (FcPattern* want = FcNameParse(reinterpret_cast<const FcChar8*>(kDefaultFaceName))) {
+    FcConfigSubstitute(config, want, FcMatchPattern);
+    FcDefaultSubstitute(want);
+    FcResult result = FcResultNoMatch;
+    if (FcPattern* match = FcFontMatch(config, want, &result)) {
+      FcChar8* family = nullptr;
+      FcChar8* file = nullptr;
+      bool named = false;
+      for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &family) == FcResultMatch; ++i) {
+        named = named || std::strcmp(reinterpret_cast<const char*>(family), kDefaultFaceName) == 0;
+      }
+      if (named && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
+        found = reinterpret_cast<const char*>(file);
+      }
+      FcPatternDestroy(match);
+    }
+    FcPatternDestroy(want);
   }
+  FcConfigDestroy(config);
   return found;
 }
 
@@ -222,8 +239,13 @@ HRESULT D3DXCreateFontA(Device* device, INT height, UINT /*width*/, UINT weight,
   FT_Library lib = Library();
   FT_Face face = nullptr;
   if (!lib || file.empty() || FT_New_Face(lib, file.c_str(), 0, &face) != 0) {
-    std::fprintf(stderr, "font: cannot open the Japanese gothic face %s (%s); install fonts-ipafont-gothic\n",
-                 kDefaultFaceName, file.empty() ? "not found" : file.c_str());
+    if (file.empty()) {
+      std::fprintf(stderr, "font: the Japanese gothic face %s is neither at %s nor known to fontconfig; "
+                   "install fonts-ipafont-gothic\n", kDefaultFaceName, kDefaultFaceFile);
+    } else {
+      std::fprintf(stderr, "font: cannot open the Japanese gothic face %s (%s); install fonts-ipafont-gothic\n",
+                   kDefaultFaceName, file.c_str());
+    }
     return E_FAIL;
   }
   if (!FT_IS_SCALABLE(face) || face->units_per_EM == 0 || face->ascender - face->descender <= 0) {

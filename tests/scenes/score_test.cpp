@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -123,7 +124,10 @@ TEST(ScoreFile, MissingFileLeavesTheTableAlone) {
   for (auto& s : table) EXPECT_EQ(s.Clear, 7);
 }
 
+// The shipped table, and the player's score file the build makes from it.
 TEST(ScoreFile, ShippedFileHoldsNoGrade) {
+  TempDataDir dir;
+  EXPECT_EQ(TempDataDir::Read("DATA/Score.default.data"), kEmptyFile);
   SCORE table[kScoreRecords];
   std::memset(table, 0xFF, sizeof table);
   ASSERT_TRUE(ReadScoreTable(kScorePath, table));
@@ -143,6 +147,32 @@ TEST(ScoreFile, NineCrLfLinesOfClearAndRank) {
             NineLines({"0,0,", "1,2,", "0,0,", "0,0,", "0,0,", "0,0,", "0,0,", "0,0,", "-3,-25536,"}));
   table[8] = SCORE{0, 0};
   EXPECT_EQ(FormatScoreTable(table).size(), 54u);
+}
+
+// A rewrite killed before its rename leaves "DATA/Score.data.tmp" behind: the scores are still read from
+// the old file, and the next rewrite reuses that name (no second leftover) and removes it.
+TEST(ScoreFile, LeftoverTemporaryIsNeverReadAndIsReplaced) {
+  TempDataDir dir;
+  SCORE old[kScoreRecords] = {};
+  old[4] = SCORE{1, 2};
+  TempDataDir::Write("DATA/Score.data", FormatScoreTable(old));
+  SCORE killed[kScoreRecords];
+  for (auto& s : killed) s = SCORE{1, 4};
+  TempDataDir::Write("DATA/Score.data.tmp", FormatScoreTable(killed) + "trailing bytes of a longer table\r\n");
+
+  SCORE read[kScoreRecords] = {};
+  ASSERT_TRUE(ReadScoreTable(kScorePath, read));
+  EXPECT_EQ(FormatScoreTable(read), FormatScoreTable(old));
+
+  read[7] = SCORE{1, 3};
+  ASSERT_TRUE(WriteScoreTable(kScorePath, read));
+  EXPECT_EQ(TempDataDir::Read("DATA/Score.data"), FormatScoreTable(read));
+  EXPECT_FALSE(TempDataDir::Exists("DATA/Score.data.tmp"));
+  int scoreFiles = 0;
+  for (const auto& e : std::filesystem::directory_iterator("DATA")) {
+    if (e.path().filename().string().rfind("Score.data", 0) == 0) ++scoreFiles;
+  }
+  EXPECT_EQ(scoreFiles, 1);
 }
 
 TEST(ScoreFile, RewriteReplacesTheFileAndLeavesNoTemporary) {

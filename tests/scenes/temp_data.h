@@ -1,5 +1,5 @@
-// A private copy of the game's data folder to run in: the pictures, sounds and models are linked to the
-// originals, DATA/ is copied so that a test may rewrite or remove its files.
+// A private copy of the game's data folder to run in: the generated pictures, sounds and models are linked
+// to the build's, DATA/ is copied so that a test may rewrite or remove its files.
 #pragma once
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -17,9 +17,12 @@ class TempDataDir {
     old_ = fs::current_path();
     char tmpl[] = "/tmp/kaldo_scenes_XXXXXX";
     root_ = mkdtemp(tmpl);
-    const fs::path data = fs::path(KALDO_SOURCE_DIR) / "data";
-    for (const char* d : {"BMP", "WAV", "SOUND", "XFILE"}) fs::create_directory_symlink(data / d, root_ / d);
-    fs::copy(data / "DATA", root_ / "DATA", fs::copy_options::recursive);
+    const fs::path built = KALDO_DATA_DIR;
+    for (const char* d : {"BMP", "WAV", "SOUND", "XFILE"}) fs::create_directory_symlink(built / d, root_ / d);
+    // The tracked files, with a score file made from the shipped table as the build makes it: whatever
+    // has been played in the build's own copy does not reach the tests.
+    fs::copy(fs::path(KALDO_SOURCE_DIR) / "data" / "DATA", root_ / "DATA", fs::copy_options::recursive);
+    fs::copy_file(root_ / "DATA" / "Score.default.data", root_ / "DATA" / "Score.data");
     fs::current_path(root_);
   }
   ~TempDataDir() {

@@ -2,8 +2,8 @@
 //   every screen of one game played through the player's input (game_shots.cpp; docs/screenshots.md)
 //   battle_units.png    a battle started directly, drawn from two cameras of ours: the heroes, then the slimes
 //   sheet_<model>.png   every animation set of a unit model, six moments per set (one row per set)
-// Run from a copy of data/ (the models name their textures relative to it; the result screen rewrites the
-// score file): shots <output folder>. scripts/screenshots.sh does all of it.
+// Run from a copy of the build's data/ (the models name their textures relative to it; the result screen
+// rewrites the score file): shots <output folder>. scripts/screenshots.sh does all of it.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -261,7 +261,7 @@ bool UnitsOfABattle(const std::string& outDir) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage (from data/): shots <output folder>\n");
+    std::fprintf(stderr, "usage (from the build's data/): shots <output folder>\n");
     return 2;
   }
   const std::string outDir = argv[1];
