@@ -239,21 +239,6 @@ bool GLDevice::Init(void* sdlWindow) {
     return false;
   }
 
-  // The window's own back buffer serves as the picture when it has the same size and depth precision:
-  // drawing straight into it saves a full-screen copy every frame.
-  gl_->BindFramebuffer(GL_FRAMEBUFFER, 0);
-  GLint red = 0, green = 0, blue = 0, depth = 0;
-  glGetIntegerv(GL_RED_BITS, &red);
-  glGetIntegerv(GL_GREEN_BITS, &green);
-  glGetIntegerv(GL_BLUE_BITS, &blue);
-  glGetIntegerv(GL_DEPTH_BITS, &depth);
-  windowFits_ = red == 8 && green == 8 && blue == 8 && depth == 16;
-  // Read-backs must see the buffer being drawn, which is not always the one GL reads by default.
-  GLint drawBuffer = GL_BACK;
-  glGetIntegerv(GL_DRAW_BUFFER, &drawBuffer);
-  glReadBuffer(static_cast<GLenum>(drawBuffer));
-  ChooseTarget();
-
   glViewport(0, 0, kWidth, kHeight);
   glDepthRange(0.0, 1.0);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
@@ -283,13 +268,6 @@ GLDevice::~GLDevice() {
     context_ = nullptr;
   }
   delete gl_;
-}
-
-void GLDevice::ChooseTarget() {
-  int dw = 0, dh = 0;
-  SDL_GL_GetDrawableSize(static_cast<SDL_Window*>(window_), &dw, &dh);
-  direct_ = windowFits_ && dw == kWidth && dh == kHeight;
-  gl_->BindFramebuffer(GL_FRAMEBUFFER, direct_ ? 0 : fbo_);
 }
 
 bool GLDevice::MakeCurrent() const {
@@ -341,23 +319,19 @@ HRESULT GLDevice::Present(const void* src, const void* dst, void* window, const 
       SDL_GL_SetSwapInterval(interval);
       swapInterval_ = interval;
     }
-    if (!direct_) {
-      int dw = 0, dh = 0;
-      SDL_GL_GetDrawableSize(win, &dw, &dh);
-      RECT box = LetterboxRect(dw, dh, kWidth, kHeight);
-      gl_->BindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
-      gl_->BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-      glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-      glClearColor(0, 0, 0, 1);
-      glClear(GL_COLOR_BUFFER_BIT);
-      bool sameSize = box.right - box.left == kWidth && box.bottom - box.top == kHeight;
-      gl_->BlitFramebuffer(0, 0, kWidth, kHeight, box.left, dh - box.bottom, box.right, dh - box.top,
-                           GL_COLOR_BUFFER_BIT, sameSize ? GL_NEAREST : GL_LINEAR);
-    }
+    int dw = 0, dh = 0;
+    SDL_GL_GetDrawableSize(win, &dw, &dh);
+    RECT box = LetterboxRect(dw, dh, kWidth, kHeight);
+    gl_->BindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+    gl_->BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    bool sameSize = box.right - box.left == kWidth && box.bottom - box.top == kHeight;
+    gl_->BlitFramebuffer(0, 0, kWidth, kHeight, box.left, dh - box.bottom, box.right, dh - box.top,
+                         GL_COLOR_BUFFER_BIT, sameSize ? GL_NEAREST : GL_LINEAR);
     SDL_GL_SwapWindow(win);
-    // The window may have changed size: the next frame goes where it fits. Every frame starts with a
-    // clear, so nothing is lost when the target changes between frames.
-    ChooseTarget();
+    gl_->BindFramebuffer(GL_FRAMEBUFFER, fbo_);
   }
   return Device::Present(src, dst, window, dirty);
 }
@@ -366,7 +340,7 @@ bool GLDevice::ReadBackBuffer(std::vector<uint32_t>* argb) const {
   if (!argb || !MakeCurrent()) return false;
   std::vector<uint32_t> rows(static_cast<size_t>(kWidth) * kHeight);
   glFinish();
-  gl_->BindFramebuffer(GL_READ_FRAMEBUFFER, direct_ ? 0 : fbo_);
+  gl_->BindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
   glReadPixels(0, 0, kWidth, kHeight, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, rows.data());
   argb->resize(rows.size());
   // GL keeps the bottom row first; the back buffer has no alpha channel of its own.
@@ -384,17 +358,6 @@ void GLDevice::ForgetTexture(Texture* texture) {
   texture->backendName = 0;
   texture->backendGeneration = 0;
   if (MakeCurrent()) glDeleteTextures(1, &name);
-}
-
-bool GLDevice::ReadTexture(const Texture& texture, std::vector<uint32_t>* texels) const {
-  if (!texture.backendName || texture.backendGeneration != texture.Generation() || !MakeCurrent()) return false;
-  texels->resize(static_cast<size_t>(texture.Width()) * texture.Height());
-  GLint bound = 0;
-  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-  glBindTexture(GL_TEXTURE_2D, texture.backendName);
-  glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, texels->data());
-  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
-  return glGetError() == GL_NO_ERROR;
 }
 
 void GLDevice::BindTexture() {
@@ -416,8 +379,6 @@ void GLDevice::BindTexture() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, maxLevel);
     if (maxLevel > 0 && gl_->GenerateMipmap) gl_->GenerateMipmap(GL_TEXTURE_2D);
     t->backendGeneration = t->Generation();
-    // GL keeps its own copy: ours goes unless the texture's owner still writes into it.
-    if (glGetError() == GL_NO_ERROR) t->DropTexelsIfAllowed();
   }
   const DWORD* s = samp_[0];
   const bool mipmapped = maxLevel > 0 && gl_->GenerateMipmap;

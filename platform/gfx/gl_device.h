@@ -1,8 +1,7 @@
 // The drawing device on OpenGL (2.1 compatibility profile, fixed function, framebuffer objects).
 //
-// The game draws into an 800 x 600 picture with a 16-bit depth buffer, exactly the back buffer it was
-// written for. When the window's own framebuffer is just that, the game draws straight into it; otherwise
-// into an off-screen picture that Present scales into the window, keeping its shape. Every draw applies
+// The game draws into an 800 x 600 off-screen picture with a 16-bit depth buffer, exactly the back buffer
+// it was written for; Present scales that picture into the window, keeping its shape. Every draw applies
 // the state kept by the base class, so what the game reads back and what appears always agree.
 #pragma once
 #include <cstdint>
@@ -26,7 +25,6 @@ class GLDevice : public Device {
                                  UINT stride) override;
   void ForgetTexture(Texture* texture) override;
   bool ReadBackBuffer(std::vector<uint32_t>* argb) const override;
-  bool ReadTexture(const Texture& texture, std::vector<uint32_t>* texels) const override;
   bool IsNull() const override { return false; }
 
  protected:
@@ -36,8 +34,6 @@ class GLDevice : public Device {
   GLDevice() = default;
   bool Init(void* sdlWindow);
   bool MakeCurrent() const;
-  // Binds the framebuffer the next frame is drawn into: the window's own when it is 800 x 600.
-  void ChooseTarget();
   // Sets the GL pipeline from the state cache for a draw of the given vertex format.
   void ApplyState(DWORD fvf, bool blendedOnCpu);
   void BindTexture();
@@ -50,8 +46,6 @@ class GLDevice : public Device {
   void* context_ = nullptr;  // SDL_GLContext
   GLFunctions* gl_ = nullptr;
   uint32_t fbo_ = 0, colorRb_ = 0, depthRb_ = 0;
-  bool windowFits_ = false;  // the window's framebuffer has the picture's colour and depth precision
-  bool direct_ = false;      // the current frame is drawn straight into the window's back buffer
   int swapInterval_ = -1;
   // The texture stage as last given to GL.
   struct StageKey {
