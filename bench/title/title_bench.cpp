@@ -68,4 +68,5 @@ void BM_TitleFirstPicture(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_TitleFirstPicture)->Unit(benchmark::kMillisecond)->Iterations(5);
+// Process CPU time: the pictures are decoded on other threads too.
+BENCHMARK(BM_TitleFirstPicture)->Unit(benchmark::kMillisecond)->Iterations(5)->MeasureProcessCPUTime();
