@@ -6,6 +6,7 @@
 
 #include "battle/battle.h"
 #include "platform/audio/mci.h"
+#include "platform/gfx/texture_file.h"
 #include "scenes/result.h"
 #include "shell/xfile.h"
 
@@ -74,16 +75,27 @@ void ReleaseAndClear(T*& p) {
 Starting::Starting(CApp* app) : lpCApp(app), FrameProc(&Starting::OpeningInit) {}
 
 int Starting::OpeningInit() {
-  LoadText(&lpLogoTex, "BMP/rogo.bmp", 1024, 512, kWhiteKey);
-  LoadText(&lpSelectTex, "BMP/select.png", 256, 256, kMagentaKey);
-  LoadText(&lpTitleTex, "BMP/title.bmp", 1024, 512, kWhiteKey);
-  LoadText(&lpBackTex, "BMP/back.bmp", 2048, 1024, 0);
-  LoadText(&lpWhiteTex, "BMP/White.bmp", 1, 1, 0);
-  LoadText(&lpStaffTex, "BMP/staff.bmp", 512, 512, kBlackKey);
-  LoadText(&lpSettingTex, "BMP/setting2.png", 2048, 1024, kMagentaKey);
-  LoadText(&lpFaceTex, "BMP/face3.png.", 2048, 512, 0);
-  LoadText(&lpLoadTex, "BMP/Load.bmp", 1024, 1024, 0);
-  LoadText(&lpResultTex, "BMP/Result.png", 1024, 1024, kMagentaKey);
+  struct Picture {
+    LPDIRECT3DTEXTURE9 Starting::*texture;
+    const char* file;
+    int width, height;
+    D3DCOLOR key;
+  };
+  static const Picture kPictures[] = {
+      {&Starting::lpLogoTex, "BMP/rogo.bmp", 1024, 512, kWhiteKey},
+      {&Starting::lpSelectTex, "BMP/select.png", 256, 256, kMagentaKey},
+      {&Starting::lpTitleTex, "BMP/title.bmp", 1024, 512, kWhiteKey},
+      {&Starting::lpBackTex, "BMP/back.bmp", 2048, 1024, 0},
+      {&Starting::lpWhiteTex, "BMP/White.bmp", 1, 1, 0},
+      {&Starting::lpStaffTex, "BMP/staff.bmp", 512, 512, kBlackKey},
+      {&Starting::lpSettingTex, "BMP/setting2.png", 2048, 1024, kMagentaKey},
+      {&Starting::lpFaceTex, "BMP/face3.png.", 2048, 512, 0},
+      {&Starting::lpLoadTex, "BMP/Load.bmp", 1024, 1024, 0},
+      {&Starting::lpResultTex, "BMP/Result.png", 1024, 1024, kMagentaKey},
+  };
+  // Decoded side by side; the loads, in their order, then take each picture as it is ready.
+  for (const Picture& p : kPictures) PrefetchImageFiles({p.file});
+  for (const Picture& p : kPictures) LoadText(&(this->*p.texture), p.file, p.width, p.height, p.key);
 
   if (SUCCEEDED(D3DXCreateSprite(lpD3DDevice, &lpSprite))) lpSprite->OnResetDevice();
   D3DXCreateFontA(lpD3DDevice, 20, 0, 1000, 1, FALSE, SHIFTJIS_CHARSET, OUT_TT_ONLY_PRECIS, 0, 0, "", &lpFont);

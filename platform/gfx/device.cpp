@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <thread>
+#include <utility>
 
 #include "platform/core/clock.h"
 
@@ -23,6 +24,16 @@ UINT FvfVertexSize(DWORD fvf) {
 Texture::Texture(Device* owner, UINT width, UINT height, UINT levels, bool hasAlpha)
     : owner_(owner), width_(width), height_(height), levels_(levels), hasAlpha_(hasAlpha),
       texels_(static_cast<size_t>(width) * height, 0u) {}
+
+Texture::Texture(Device* owner, UINT width, UINT height, UINT levels, bool hasAlpha, std::vector<uint32_t>&& texels)
+    : owner_(owner), width_(width), height_(height), levels_(levels), hasAlpha_(hasAlpha), texels_(std::move(texels)) {
+  texels_.resize(static_cast<size_t>(width) * height, 0u);
+}
+
+void Texture::FetchTexels() const {
+  if (!owner_ || !owner_->ReadTexture(*this, &texels_) || texels_.size() != static_cast<size_t>(width_) * height_)
+    texels_.assign(static_cast<size_t>(width_) * height_, 0u);
+}
 
 Texture::~Texture() {
   if (owner_) owner_->ForgetTexture(this);
@@ -255,7 +266,18 @@ HRESULT Device::CreateTexture(UINT width, UINT height, UINT levels, bool hasAlph
   return S_OK;
 }
 
+HRESULT Device::CreateTexture(UINT width, UINT height, UINT levels, bool hasAlpha, std::vector<uint32_t>&& texels,
+                              Texture** out) {
+  if (!out) return D3DERR_INVALIDCALL;
+  *out = nullptr;
+  if (width == 0 || height == 0 || width > 8192 || height > 8192) return D3DERR_INVALIDCALL;
+  *out = new Texture(this, width, height, levels == 0 ? 1 : levels, hasAlpha, std::move(texels));
+  return S_OK;
+}
+
 void Device::ForgetTexture(Texture*) {}
+
+bool Device::ReadTexture(const Texture&, std::vector<uint32_t>*) const { return false; }
 
 bool Device::ReadBackBuffer(std::vector<uint32_t>*) const { return false; }
 

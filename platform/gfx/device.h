@@ -154,22 +154,43 @@ constexpr DWORD D3DPRESENTFLAG_LOCKABLE_BACKBUFFER = 1;
 
 class Device;
 
-// A 2D texture. Level 0 is kept on the CPU as 0xAARRGGBB texels, top row first, so that both devices
-// (and tests) can read it; the OpenGL device uploads it on first use.
+// A 2D texture. Level 0 is kept as 0xAARRGGBB texels, top row first, so that both devices (and tests) can
+// read it; the OpenGL device uploads it on first use. A texture that nothing writes after loading may let
+// the device drop the CPU copy once uploaded: reading it then fetches level 0 back from the device.
 class Texture : public RefCounted {
  public:
   Texture(Device* owner, UINT width, UINT height, UINT levels, bool hasAlpha);
+  // Level 0 taken from `texels` (width x height of them) without a copy.
+  Texture(Device* owner, UINT width, UINT height, UINT levels, bool hasAlpha, std::vector<uint32_t>&& texels);
   UINT Width() const { return width_; }
   UINT Height() const { return height_; }
   UINT Levels() const { return levels_; }
   bool HasAlpha() const { return hasAlpha_; }
-  uint32_t* Texels() { return texels_.data(); }
-  const uint32_t* Texels() const { return texels_.data(); }
-  uint32_t Texel(UINT x, UINT y) const { return texels_[static_cast<size_t>(y) * width_ + x]; }
+  uint32_t* Texels() {
+    KeepTexels();
+    return texels_.data();
+  }
+  const uint32_t* Texels() const {
+    KeepTexels();
+    return texels_.data();
+  }
+  uint32_t Texel(UINT x, UINT y) const {
+    KeepTexels();
+    return texels_[static_cast<size_t>(y) * width_ + x];
+  }
   // Call after changing texels so the device uploads them again.
   void MarkDirty() { ++generation_; }
   uint64_t Generation() const { return generation_; }
   Device* Owner() const { return owner_; }
+
+  // Allows the device to free the CPU copy after uploading it. Only for textures whose device copy reads
+  // back exactly (with alpha, or opaque texels only).
+  void AllowDroppingTexels() { droppable_ = true; }
+  // Called by the device once level 0 is uploaded.
+  void DropTexelsIfAllowed() {
+    if (droppable_) std::vector<uint32_t>().swap(texels_);
+  }
+  bool HoldsTexels() const { return !texels_.empty(); }
 
   // Backend slot (the OpenGL texture name); 0 = not uploaded.
   uint32_t backendName = 0;
@@ -180,10 +201,16 @@ class Texture : public RefCounted {
 
  private:
   friend class Device;
+  // Brings the CPU copy back from the device after it was dropped.
+  void KeepTexels() const {
+    if (texels_.empty()) FetchTexels();
+  }
+  void FetchTexels() const;
   Device* owner_;
   UINT width_, height_, levels_;
   bool hasAlpha_;
-  std::vector<uint32_t> texels_;
+  bool droppable_ = false;
+  mutable std::vector<uint32_t> texels_;
   uint64_t generation_ = 1;
 };
 using IDirect3DTexture9 = Texture;
@@ -256,6 +283,11 @@ class Device : public RefCounted {
   // ---- resources ----
   // A texture of the given size filled with transparent black.
   HRESULT CreateTexture(UINT width, UINT height, UINT levels, bool hasAlpha, Texture** out);
+  // A texture whose level 0 is `texels` (width x height of them), taken without a copy.
+  HRESULT CreateTexture(UINT width, UINT height, UINT levels, bool hasAlpha, std::vector<uint32_t>&& texels,
+                        Texture** out);
+  // Reads level 0 of an uploaded texture back into `texels`; false when the device holds no copy.
+  virtual bool ReadTexture(const Texture& texture, std::vector<uint32_t>* texels) const;
   // Called by a texture as it goes away, so the backend can free its copy.
   virtual void ForgetTexture(Texture* texture);
 

@@ -360,6 +360,17 @@ void GLDevice::ForgetTexture(Texture* texture) {
   if (MakeCurrent()) glDeleteTextures(1, &name);
 }
 
+bool GLDevice::ReadTexture(const Texture& texture, std::vector<uint32_t>* texels) const {
+  if (!texture.backendName || texture.backendGeneration != texture.Generation() || !MakeCurrent()) return false;
+  texels->resize(static_cast<size_t>(texture.Width()) * texture.Height());
+  GLint bound = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+  glBindTexture(GL_TEXTURE_2D, texture.backendName);
+  glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, texels->data());
+  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+  return glGetError() == GL_NO_ERROR;
+}
+
 void GLDevice::BindTexture() {
   Texture* t = texture_;
   if (!t->backendName) {
@@ -379,6 +390,8 @@ void GLDevice::BindTexture() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, maxLevel);
     if (maxLevel > 0 && gl_->GenerateMipmap) gl_->GenerateMipmap(GL_TEXTURE_2D);
     t->backendGeneration = t->Generation();
+    // GL keeps its own copy: ours goes unless the texture's owner still writes into it.
+    if (glGetError() == GL_NO_ERROR) t->DropTexelsIfAllowed();
   }
   const DWORD* s = samp_[0];
   const bool mipmapped = maxLevel > 0 && gl_->GenerateMipmap;

@@ -25,6 +25,7 @@ class GLDevice : public Device {
                                  UINT stride) override;
   void ForgetTexture(Texture* texture) override;
   bool ReadBackBuffer(std::vector<uint32_t>* argb) const override;
+  bool ReadTexture(const Texture& texture, std::vector<uint32_t>* texels) const override;
   bool IsNull() const override { return false; }
 
  protected:

@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/gfx/image.h"
 
@@ -48,7 +53,48 @@ void Stretch(const Image& img, uint32_t* dst, UINT dw, UINT dh) {
   }
 }
 
+// Images being decoded ahead of their load, by path.
+struct Prefetched {
+  std::string path;
+  std::future<std::pair<bool, Image>> image;
+};
+std::mutex g_prefetchMutex;
+std::vector<Prefetched> g_prefetched;
+
+// The prefetched picture of `file`, if there is one: waits for its decoding and forgets it.
+bool TakePrefetched(const char* file, Image* img, bool* ok) {
+  std::future<std::pair<bool, Image>> pending;
+  {
+    std::lock_guard<std::mutex> lock(g_prefetchMutex);
+    auto it = std::find_if(g_prefetched.begin(), g_prefetched.end(),
+                           [file](const Prefetched& p) { return p.path == file; });
+    if (it == g_prefetched.end()) return false;
+    pending = std::move(it->image);
+    g_prefetched.erase(it);
+  }
+  auto result = pending.get();
+  *ok = result.first;
+  *img = std::move(result.second);
+  return true;
+}
+
 }  // namespace
+
+void PrefetchImageFiles(std::initializer_list<const char*> files) {
+  std::lock_guard<std::mutex> lock(g_prefetchMutex);
+  for (const char* file : files) {
+    if (!file) continue;
+    std::string path(file);
+    if (std::any_of(g_prefetched.begin(), g_prefetched.end(), [&](const Prefetched& p) { return p.path == path; }))
+      continue;
+    auto decode = [path] {
+      Image img;
+      const bool ok = LoadImageFile(path, &img);
+      return std::make_pair(ok, std::move(img));
+    };
+    g_prefetched.push_back({path, std::async(std::launch::async, decode)});
+  }
+}
 
 HRESULT D3DXCreateTextureFromFileExA(Device* device, const char* file, UINT width, UINT height, UINT mipLevels,
                                      DWORD /*usage*/, D3DFORMAT format, D3DPOOL /*pool*/, DWORD filter,
@@ -59,7 +105,9 @@ HRESULT D3DXCreateTextureFromFileExA(Device* device, const char* file, UINT widt
   if (!device || !file) return D3DERR_INVALIDCALL;
 
   Image img;
-  if (!LoadImageFile(file, &img)) return E_FAIL;
+  bool decoded = false;
+  if (!TakePrefetched(file, &img, &decoded)) decoded = LoadImageFile(file, &img);
+  if (!decoded) return E_FAIL;
 
   if (colorKey != 0)
     for (uint32_t& p : img.pixels)
@@ -74,19 +122,31 @@ HRESULT D3DXCreateTextureFromFileExA(Device* device, const char* file, UINT widt
   if (format == D3DFMT_A8R8G8B8) alpha = true;
   if (format == D3DFMT_X8R8G8B8) alpha = false;
 
-  Texture* tex = nullptr;
-  HRESULT hr = device->CreateTexture(w, h, levels, alpha, &tex);
-  if (FAILED(hr) || !tex) return FAILED(hr) ? hr : E_FAIL;
-
-  uint32_t* texels = tex->Texels();
-  if ((filter & 0xFF) == D3DX_FILTER_NONE) {
-    // Unscaled at the top-left; the rest of the texture stays transparent black as created.
+  // Level 0 is built once and handed to the texture: the decoded pixels themselves when they fit exactly
+  // (resampling onto the same size changes nothing).
+  std::vector<uint32_t> texels;
+  const bool sameSize = img.width == w && img.height == h;
+  if (sameSize) {
+    texels = std::move(img.pixels);
+  } else if ((filter & 0xFF) == D3DX_FILTER_NONE) {
+    // Unscaled at the top-left; the rest of the texture stays transparent black.
+    texels.assign(static_cast<size_t>(w) * h, 0u);
     const UINT cw = std::min(w, img.width), ch = std::min(h, img.height);
     for (UINT y = 0; y < ch; ++y)
-      std::copy_n(img.pixels.data() + static_cast<size_t>(y) * img.width, cw, texels + static_cast<size_t>(y) * w);
+      std::copy_n(img.pixels.data() + static_cast<size_t>(y) * img.width, cw, texels.data() + static_cast<size_t>(y) * w);
   } else {
-    Stretch(img, texels, w, h);
+    texels.resize(static_cast<size_t>(w) * h);
+    Stretch(img, texels.data(), w, h);
   }
+  // The device may keep the only copy when it reads back the same texels: always with alpha, and without
+  // alpha when every texel came opaque from the file (no transparent border).
+  const bool covered = (filter & 0xFF) != D3DX_FILTER_NONE || (img.width >= w && img.height >= h);
+  const bool exactOnDevice = alpha || (!img.hasAlpha && covered);
+
+  Texture* tex = nullptr;
+  HRESULT hr = device->CreateTexture(w, h, levels, alpha, std::move(texels), &tex);
+  if (FAILED(hr) || !tex) return FAILED(hr) ? hr : E_FAIL;
+  if (exactOnDevice) tex->AllowDroppingTexels();
   tex->MarkDirty();
   *out = tex;
   return S_OK;

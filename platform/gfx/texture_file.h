@@ -4,6 +4,8 @@
 // top-left of a texture of the asked size and can key out one colour; and the plain call, used for the
 // textures named in model materials, which stretches the image to a power-of-two size with mipmaps.
 #pragma once
+#include <initializer_list>
+
 #include "platform/core/status.h"
 #include "platform/gfx/device.h"
 
@@ -28,3 +30,9 @@ HRESULT D3DXCreateTextureFromFileExA(Device* device, const char* file, UINT widt
 
 // The image stretched to its size rounded up to a power of two, with a full mip chain and no colour key.
 HRESULT D3DXCreateTextureFromFileA(Device* device, const char* file, Texture** out);
+
+// Starts decoding the named image files on other threads. A later load of the same path (as written here)
+// takes the decoded picture instead of reading the file itself, so a scene that loads several pictures in
+// a row waits for the slowest rather than for all of them. A path prefetched again before being loaded
+// is decoded once.
+void PrefetchImageFiles(std::initializer_list<const char*> files);

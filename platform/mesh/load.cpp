@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 
@@ -26,6 +30,53 @@ bool ReadWholeFile(const char* path, std::string* out) {
   bool ok = !std::ferror(f);
   std::fclose(f);
   return ok;
+}
+
+// Parsed models, kept by their file contents: every battle loads the same models again, and parsing the
+// text is most of the loading. The same bytes always give the same scene, so a hit changes nothing the
+// game sees. Bounded by the size of the text kept; the least recently used go first.
+class SceneCache {
+ public:
+  std::shared_ptr<const xfile::Scene> Parse(std::string_view contents) {
+    const size_t hash = std::hash<std::string_view>{}(contents);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+        if (it->hash == hash && it->contents == contents) {
+          entries_.splice(entries_.begin(), entries_, it);
+          return it->scene;
+        }
+      }
+    }
+    auto scene = std::make_shared<xfile::Scene>();
+    std::string error;
+    if (!xfile::ReadScene(contents, scene.get(), &error)) return nullptr;
+    if (contents.size() > kMaxBytes / 4) return scene;
+    std::lock_guard<std::mutex> lock(mutex_);
+    entries_.push_front(Entry{hash, std::string(contents), scene});
+    bytes_ += contents.size();
+    while (bytes_ > kMaxBytes) {
+      bytes_ -= entries_.back().contents.size();
+      entries_.pop_back();
+    }
+    return scene;
+  }
+
+ private:
+  static constexpr size_t kMaxBytes = 16u << 20;
+  struct Entry {
+    size_t hash;
+    std::string contents;
+    std::shared_ptr<const xfile::Scene> scene;
+  };
+  std::mutex mutex_;
+  std::list<Entry> entries_;
+  size_t bytes_ = 0;
+};
+
+std::shared_ptr<const xfile::Scene> ParseScene(std::string_view contents) {
+  static SceneCache cache;
+  return cache.Parse(contents);
 }
 
 DWORD MeshFvf(bool colors) { return D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1 | (colors ? D3DFVF_DIFFUSE : 0); }
@@ -80,9 +131,9 @@ void CollectMeshes(const xfile::Frame& f, const Matrix& parent, std::vector<std:
 
 HRESULT LoadStatic(std::string_view contents, DWORD options, Device* device, Buffer** adjacency, Buffer** materials,
                    Buffer** effectInstances, DWORD* numMaterials, Mesh** mesh) {
-  xfile::Scene scene;
-  std::string error;
-  if (!xfile::ReadScene(contents, &scene, &error)) return E_FAIL;
+  const std::shared_ptr<const xfile::Scene> parsed = ParseScene(contents);
+  if (!parsed) return E_FAIL;
+  const xfile::Scene& scene = *parsed;
   std::vector<std::pair<const xfile::MeshData*, Matrix>> parts;
   for (const xfile::Frame& f : scene.roots) CollectMeshes(f, Matrix::Identity(), &parts);
 
@@ -297,9 +348,9 @@ HRESULT MakeController(const xfile::Scene& scene, D3DXFRAME* root, AnimationCont
 
 HRESULT LoadHierarchy(std::string_view contents, DWORD options, Device* device, ID3DXAllocateHierarchy* alloc,
                       D3DXFRAME** root, AnimationController** controller) {
-  xfile::Scene scene;
-  std::string error;
-  if (!xfile::ReadScene(contents, &scene, &error)) return E_FAIL;
+  const std::shared_ptr<const xfile::Scene> parsed = ParseScene(contents);
+  if (!parsed) return E_FAIL;
+  const xfile::Scene& scene = *parsed;
   if (scene.roots.empty()) return E_FAIL;
 
   HierarchyBuilder builder(options, device, alloc);

@@ -43,6 +43,8 @@ bool IsDelimiter(char c) {
 bool Tokenize(std::string_view s, std::vector<Token>* out, std::string* error) {
   size_t i = 0;
   const size_t n = s.size();
+  // Models are mostly numbers of a few characters each: reserving for that spares regrowing a large array.
+  out->reserve(n / 6 + 16);
   while (i < n) {
     char c = s[i];
     if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v' || c == ',' || c == ';') {

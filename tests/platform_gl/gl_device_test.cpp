@@ -366,6 +366,54 @@ TEST_F(GLDeviceTest, TextureWithoutAlphaIsOpaque) {
   tex->Release();
 }
 
+// A texture that allows it gives up its CPU copy once uploaded; reading it back then gives the same texels
+// (alpha kept), and changing them reaches the screen as before. One that does not allow it keeps its copy.
+TEST_F(GLDeviceTest, UploadedTextureDropsItsCopyAndReadsBackTheSameTexels) {
+  const std::vector<uint32_t> texels = {0xFFFF0000, 0x8000FF00, 0x000000FF, 0xFF123456};
+  Texture* tex = nullptr;
+  ASSERT_EQ(dev_->CreateTexture(2, 2, 1, true, std::vector<uint32_t>(texels), &tex), S_OK);
+  tex->AllowDroppingTexels();
+  Texture* kept = nullptr;
+  ASSERT_EQ(dev_->CreateTexture(2, 2, 1, true, std::vector<uint32_t>(texels), &kept), S_OK);
+  TexVertex v[4] = {{-2, -2, 0, 0xFFFFFFFF, 0, 1}, {-2, 2, 0, 0xFFFFFFFF, 0, 0},
+                    {2, 2, 0, 0xFFFFFFFF, 1, 0},   {2, -2, 0, 0xFFFFFFFF, 1, 1}};
+  dev_->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+  for (Texture* t : {tex, kept}) {
+    dev_->SetTexture(0, t);
+    ASSERT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, v, sizeof v[0]), S_OK);
+  }
+  EXPECT_FALSE(tex->HoldsTexels());
+  EXPECT_TRUE(kept->HoldsTexels());
+  for (UINT i = 0; i < 4; ++i) EXPECT_EQ(tex->Texel(i % 2, i / 2), texels[i]) << "texel " << i;
+  EXPECT_TRUE(tex->HoldsTexels()) << "read back on demand";
+
+  tex->Texels()[0] = 0xFF0000FF;
+  tex->MarkDirty();
+  dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+  dev_->SetTexture(0, tex);
+  ASSERT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, v, sizeof v[0]), S_OK);
+  ExpectColor(PixelAt(-1, 1), 0, 0, 255, 1, "changed texel after a read-back");
+  dev_->SetTexture(0, nullptr);
+  tex->Release();
+  kept->Release();
+}
+
+// Each frame reads back what it drew, not what an earlier frame left, whatever the device draws into.
+TEST_F(GLDeviceTest, ReadBackShowsTheFrameBeingDrawn) {
+  ColorVertex quad[4] = {{-1, -1, 0, 0}, {-1, 1, 0, 0}, {1, 1, 0, 0}, {1, -1, 0, 0}};
+  dev_->SetFVF(kColorFvf);
+  dev_->EndScene();
+  for (D3DCOLOR c : {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu}) {
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    dev_->BeginScene();
+    for (ColorVertex& q : quad) q.color = c;
+    ASSERT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad, sizeof quad[0]), S_OK);
+    EXPECT_EQ(PixelAt(0, 0), c);
+    dev_->EndScene();
+    dev_->Present(nullptr, nullptr, nullptr, nullptr);
+  }
+}
+
 // Blended vertices: the first weight goes to world 0, what is left to world 1.
 TEST_F(GLDeviceTest, VertexBlendingMixesTwoWorldMatrices) {
   Matrix left, right;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "mesh_test_util.h"
 
@@ -153,6 +155,49 @@ TEST(StaticLoad, VertexColoursAddADiffuseElement) {
   EXPECT_EQ(c0, 0xFFFFFFFFu);  // no colour given: white
   EXPECT_EQ(c1, 0x80FF0000u);
   mesh->Release();
+}
+
+}  // namespace
+
+namespace {
+
+// A model file rewritten between two loads: the second load reads what the file now holds, while loading
+// the same contents again gives the same mesh (parsed models are kept by their contents).
+TEST(StaticLoad, ReloadFollowsTheFileNotAnEarlierParse) {
+  const std::string file = ::testing::TempDir() + "reload_test.x";
+  const char* path = file.c_str();
+  auto write = [path](const char* body) {
+    FILE* f = std::fopen(path, "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("xof 0303txt 0032\n", f);
+    std::fputs(body, f);
+    std::fclose(f);
+  };
+  const char* triangle = "Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; }\n";
+  const char* quad = "Mesh { 4; 0;0;0;, 1;0;0;, 1;1;0;, 0;1;0;; 1; 4;0,1,2,3;; }\n";
+  write(triangle);
+  DWORD faces[3] = {};
+  {
+    Loaded l(path);
+    ASSERT_EQ(l.hr, S_OK);
+    faces[0] = l.mesh->GetNumFaces();
+  }
+  write(quad);
+  {
+    Loaded l(path);
+    ASSERT_EQ(l.hr, S_OK);
+    faces[1] = l.mesh->GetNumFaces();
+  }
+  write(triangle);
+  {
+    Loaded l(path);
+    ASSERT_EQ(l.hr, S_OK);
+    faces[2] = l.mesh->GetNumFaces();
+  }
+  std::remove(path);
+  EXPECT_EQ(faces[0], 1u);
+  EXPECT_EQ(faces[1], 2u);
+  EXPECT_EQ(faces[2], 1u);
 }
 
 }  // namespace

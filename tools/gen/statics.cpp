@@ -1,6 +1,9 @@
 // Static field models: ground pointer, target sign, selection ring, tree, forest backdrop, move ring.
 // Each is a single top-level mesh (no frames) with normals and a material list.
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "tools/gen/statics.h"
 #include "tools/gen/writers.h"
@@ -101,8 +104,30 @@ void writeMori(const Out& out) {
   mat.texture = "XFILE/mori.png";
   m.mats = {mat};
   auto P = [](int strip) { return Paint{0, moriUv(strip), nullptr}; };
-  // Floor under and around the field, below the bottom of the field's walls.
-  addLathe(m, Vec3(0, -0.07f, 0), Vec3(0, 1, 0), {{9.5f, 0}, {0, 0}}, 24, P(kFloor), true);
+  // Floor around the field, below the bottom of the field's walls. The field's ground and walls, drawn
+  // later, hide the floor under it from every camera, so it has a square hole there (inset a little from
+  // the walls, for rays that pass just under them): the pixels stay the same and the software rasteriser
+  // shades far fewer. Corners of the hole fall on rim angles (multiples of 15 degrees).
+  {
+    constexpr int kSides = 24;
+    constexpr float kRim = 9.5f, kHole = 1.9f;
+    const Vec3 up(0, 1, 0);
+    const auto uv = moriUv(kFloor);
+    std::vector<int> rim, hole;
+    for (int j = 0; j < kSides; ++j) {
+      const float th = 2 * kPi * float(j) / float(kSides);
+      const float c = std::cos(th), s = std::sin(th);
+      const float toSquare = kHole / std::max(std::fabs(c), std::fabs(s));
+      const Vec3 r(kRim * c, -0.07f, kRim * s), h(toSquare * c, -0.07f, toSquare * s);
+      rim.push_back(m.vert(r, up, uv(r, up)));
+      hole.push_back(m.vert(h, up, uv(h, up)));
+    }
+    for (int j = 0; j < kSides; ++j) {
+      const int k = (j + 1) % kSides;
+      m.tri(rim[size_t(j)], rim[size_t(k)], hole[size_t(k)], 0, up);
+      m.tri(rim[size_t(j)], hole[size_t(k)], hole[size_t(j)], 0, up);
+    }
+  }
   // Ring of conifers.
   Rng rng(4242);
   for (int i = 0; i < 170; ++i) {
