@@ -195,7 +195,8 @@ std::pair<float, float> MeasuredReach(const UnitSkills& u, int record) {
   float nearest = -1.0f, farthest = -1.0f;
   for (int step = 1; step <= 300; ++step) {  // 0.1 apart, from 0.1 to 30
     const float d = 0.1f * static_cast<float>(step);
-    b.lpCharData[1].Pos = D3DXVECTOR3(100.0f, 0.0f, 20.0f + d);
+    // A hair off the line: a unit exactly in line with the area's centre always counts as inside it.
+    b.lpCharData[1].Pos = D3DXVECTOR3(100.05f, 0.0f, 20.0f + d);
     b.lpCharData[1].State = 0;
     b.CollectTargets();
     if (b.lpCharData[1].State & ST_TARGET) {
