@@ -58,7 +58,7 @@ class Player {
 
   // The opening banner skipped with a click; then the battle until it hands over to another scene.
   // `fight` false: the heroes only end their turns.
-  void Battle_(bool fight) {
+  void PlayBattle(bool fight) {
     while (Battle* b = g_.Current<Battle>()) {
       if (b->CutInNo != CUTIN_NONE || b->TarnFlg) {
         Idle();
@@ -85,7 +85,7 @@ class Player {
           g_.ClickAt(WinX, WinY, VK_RBUTTON);
           break;
         case PHASE_TURN_MENU:
-          if (toTitle_) {
+          if (leaveByTheTurnMenu) {
             g_.ClickAt(kToTitle.x, kToTitle.y);
             g_.ClickAt(kYes.x, kYes.y);
           } else {
@@ -102,7 +102,7 @@ class Player {
 
   Starting* Title() const { return g_.Current<Starting>(); }
   int heroTurns = 0;
-  bool toTitle_ = false;
+  bool leaveByTheTurnMenu = false;
 
  private:
   void Idle() {
@@ -319,7 +319,7 @@ TEST_F(WholeGame, TheEasyBattleIsWonWithAllHeroesAndItsGradeIsRecordedAndShown) 
   player.Sortie({0, 1, 2, 3}, MODE_EASY);
   ASSERT_FALSE(HasFatalFailure());
   const long battleStart = game.Frames();
-  player.Battle_(true);
+  player.PlayBattle(true);
 
   Result* result = game.Current<Result>();
   ASSERT_NE(result, nullptr) << "the battle did not end in a victory";
@@ -328,14 +328,18 @@ TEST_F(WholeGame, TheEasyBattleIsWonWithAllHeroesAndItsGradeIsRecordedAndShown) 
   // The sides meet in the second turn; four slimes fall in a few more.
   EXPECT_LE(player.heroTurns, 6);
 
-  // The figures count up one after another, then the grade shows.
+  // The figures count up one after another (turns, damage, heroes lost), then the grade shows.
   int lastPhase = result->Phase;
+  bool counted[RESULT_WAIT] = {};
   ASSERT_TRUE(game.Until([&] {
     EXPECT_GE(result->Phase, lastPhase);
     lastPhase = result->Phase;
+    if (result->Phase < RESULT_WAIT) counted[result->Phase] = true;
     return result->Phase == RESULT_WAIT;
   }, 5000));
+  for (int phase : {RESULT_TURNS, RESULT_DAMAGE, RESULT_LOSS, RESULT_GRADE}) EXPECT_TRUE(counted[phase]) << phase;
   const int16_t rank = result->Rank;
+  std::printf("turns %d, damage %d, heroes lost %d: grade %d\n", result->Tarn, result->Damage, result->Loss, rank);
   EXPECT_GE(rank, 1);
   EXPECT_LE(rank, 4);
 
@@ -369,7 +373,7 @@ TEST_F(WholeGame, HeroesThatOnlyEndTheirTurnsLoseAndTheGameGoesBackToTheTitle) {
   player.Sortie({3}, MODE_HARD);
   ASSERT_FALSE(HasFatalFailure());
   const std::string scoreBefore = TempDataDir::Read(kScorePath);
-  player.Battle_(false);
+  player.PlayBattle(false);
   ASSERT_NE(game.Current<Starting>(), nullptr);
   EXPECT_EQ(game.Current<Starting>()->Screen, SCREEN_OPENING);
   EXPECT_EQ(TempDataDir::Read(kScorePath), scoreBefore);
@@ -380,10 +384,10 @@ TEST_F(WholeGame, TheTurnMenuLeadsBackToTheTitle) {
   HeadlessGame game;
   ASSERT_TRUE(game.Started());
   Player player(game);
-  player.toTitle_ = true;
+  player.leaveByTheTurnMenu = true;
   player.Sortie({0, 2}, MODE_NORMAL);
   ASSERT_FALSE(HasFatalFailure());
-  player.Battle_(false);
+  player.PlayBattle(false);
   ASSERT_NE(game.Current<Starting>(), nullptr);
   EXPECT_EQ(player.heroTurns, 1);
   game.Frame();
