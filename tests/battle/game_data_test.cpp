@@ -97,6 +97,36 @@ TEST(GameData, StartPositionsLieInsideTheFieldAndApart) {
   }
 }
 
+// The sides meet soon: every slime sees a hero from its start (80); the nearest slime is within a hero's
+// two walks, one slime walk and a reach (7) of a hero, so they fight by the heroes' second turn, and every
+// other slime joins within two walks of each side; nobody starts within any action's reach (24).
+TEST(GameData, EverySlimeStartsWithinSightAndTheSidesMeetByTheSecondTurn) {
+  constexpr float kReach = 7.0f;
+  std::vector<Unit> heroes;
+  for (const char* h : kHeroes) heroes.push_back(LoadUnit(h));
+  for (const auto& enemies : kEnemiesByMode) {
+    float first = 1e9f;
+    for (const auto& key : enemies) {
+      const Unit slime = LoadUnit(key);
+      float nearest = 1e9f, heroMove = 0.0f;
+      for (const Unit& h : heroes) {
+        D3DXVECTOR3 d = h.data.Pos - slime.data.Pos;
+        d.y = 0.0f;
+        if (D3DXVec3Length(&d) < nearest) {
+          nearest = D3DXVec3Length(&d);
+          heroMove = h.data.MOVE;
+        }
+      }
+      SCOPED_TRACE(SjisToUtf8(key));
+      EXPECT_LT(nearest, 80.0f);
+      EXPECT_LT(nearest, 2.0f * (heroMove + slime.data.MOVE) + kReach);
+      EXPECT_GT(nearest, 24.0f);
+      first = std::min(first, nearest - (2.0f * heroMove + slime.data.MOVE + kReach));
+    }
+    EXPECT_LT(first, 0.0f);
+  }
+}
+
 TEST(GameData, EverySkillTableReadsWholeUnderItsLoadedName) {
   // The largest skill count of each loaded name over all difficulties.
   std::map<std::string, int> counts;

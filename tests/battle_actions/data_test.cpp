@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <filesystem>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/battle_actions/action_fixture.h"
@@ -165,4 +167,81 @@ TEST(ActionData, EverySkillsAreaIsAClosedFenceItsRangeCovers) {
       }
     }
   }
+}
+
+namespace {
+
+// The nearest and farthest distances straight ahead, on level ground, at which a hero's action takes a
+// slime (radius 1.3) standing alone: the table of reaches in docs/content.md.
+struct Reach {
+  const char* hero;
+  int record;  // 0 the attack, k the k-th special
+  float nearest, farthest;
+};
+void PrintTo(const Reach& r, std::ostream* os) { *os << r.record; }
+
+std::pair<float, float> MeasuredReach(const UnitSkills& u, int record) {
+  const SKILL& s = u.skills[static_cast<size_t>(record)];
+  TestBattle b;
+  DataReader r;
+  EXPECT_TRUE(r.Open(kAtkDataPath));
+  EXPECT_TRUE(ReadAttackArea(r, s.AreaName, s.AreaScale, &b.Atk));
+  b.Atk.AtkType = s.AtkType;
+  b.Atk.MultiFlg = true;
+  b.SetUnits({Fighter(100.0f, 20.0f, false), Fighter(100.0f, 20.0f, true, 100, 1.3f)});
+  b.ActionChar = 0;
+  b.Atk.ReAimFlg = true;
+  b.UpdateTargetSelect(&b.Atk, &b.lpCharData[0]);
+  float nearest = -1.0f, farthest = -1.0f;
+  for (int step = 1; step <= 300; ++step) {  // 0.1 apart, from 0.1 to 30
+    const float d = 0.1f * static_cast<float>(step);
+    // A hair off the line: a unit exactly in line with the area's centre always counts as inside it.
+    b.lpCharData[1].Pos = D3DXVECTOR3(100.05f, 0.0f, 20.0f + d);
+    b.lpCharData[1].State = 0;
+    b.CollectTargets();
+    if (b.lpCharData[1].State & ST_TARGET) {
+      if (nearest < 0.0f) nearest = d;
+      farthest = d;
+    }
+  }
+  return {nearest, farthest};
+}
+
+}  // namespace
+
+TEST(ActionData, EveryHeroesActionReachesAsTheTableSays) {
+  const Reach table[] = {
+      {"ガルデン", 0, 0.1f, 8.3f}, {"ガルデン", 1, 0.1f, 8.3f}, {"ガルデン", 2, 0.1f, 7.6f},
+      {"ガルデン", 3, 0.1f, 14.3f}, {"ミオ", 0, 0.7f, 17.3f},    {"ミオ", 1, 1.5f, 23.7f},
+      {"ミオ", 2, 5.7f, 18.3f},     {"エルミナ", 0, 0.1f, 7.3f}, {"エルミナ", 3, 4.7f, 13.3f},
+      {"ノエラ", 0, 0.1f, 7.3f},    {"ノエラ", 1, 4.7f, 13.3f},  {"ノエラ", 2, 4.7f, 15.3f},
+      {"ノエラ", 3, 0.7f, 11.3f},   {"ノエラ", 4, 7.7f, 22.3f},
+  };
+  const std::vector<UnitSkills> all = AllSkills();
+  for (const Reach& r : table) {
+    const UnitSkills* u = nullptr;
+    for (const UnitSkills& c : all)
+      if (c.name == r.hero) u = &c;
+    ASSERT_NE(u, nullptr);
+    SCOPED_TRACE(std::string(r.hero) + " " + u->skills[static_cast<size_t>(r.record)].Name);
+    const auto [nearest, farthest] = MeasuredReach(*u, r.record);
+    EXPECT_NEAR(nearest, r.nearest, 0.15f);
+    EXPECT_NEAR(farthest, r.farthest, 0.15f);
+  }
+}
+
+// Slimes walk up to a hero until they stand at their own action's reach from it (5 to 7): every hero's
+// attack takes a slime that has come to strike, and the sword reaches farther than the staffs.
+TEST(ActionData, EveryHeroesAttackTakesASlimeThatHasComeToStrike) {
+  float sword = 0.0f, staff = 0.0f;
+  for (const UnitSkills& u : AllSkills()) {
+    if (u.unit.EnemyFlg != 0) continue;
+    SCOPED_TRACE(u.name);
+    const auto [nearest, farthest] = MeasuredReach(u, 0);
+    EXPECT_LE(nearest, 2.0f);
+    EXPECT_GE(farthest, 7.0f + 0.2f);
+    if (u.name == "ガルデン") sword = farthest;
+    if (u.name == "エルミナ") staff = farthest;
+  }
+  EXPECT_GT(sword, staff + 0.5f);
 }

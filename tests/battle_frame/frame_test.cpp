@@ -337,6 +337,11 @@ TEST_F(BattleFrame, PointerSpinsTwoDegreesPerFrameAcrossBattlesAndRisesOverThePi
   b->Camera = CAMERA_CURSOR;
   b->ActionChar = 0;
   if (!b->PointMesh.lpMesh) GTEST_SKIP() << "XFILE/Point.x was not generated";
+  // Level ground, so that the lift depends on the distance across the ground alone, wherever the data put
+  // the hero.
+  for (auto& row : b->Height)
+    for (float& h : row) h = 1.0f;
+  b->UpdateGroundRei(&b->lpCharData[0].Pos);
   const float r = b->lpCharData[0].lpSkinMesh->SphereRadius;
   D3DXMATRIX world;
   lpD3DDevice->SetDrawObserver([&](const DrawEvent& e) {

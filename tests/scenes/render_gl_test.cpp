@@ -10,7 +10,7 @@
 #include "platform/gfx/device_factory.h"
 #include "scenes/result.h"
 #include "scenes/starting.h"
-#include "temp_data.h"
+#include "tests/support/temp_data.h"
 #include "tests/support/headless_session.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "scenes/score_file.h"
-#include "temp_data.h"
+#include "tests/support/temp_data.h"
 
 namespace {
 

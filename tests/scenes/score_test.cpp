@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "scenes/score_file.h"
-#include "temp_data.h"
+#include "tests/support/temp_data.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "platform/core/text.h"
 #include "scene_fixture.h"
 #include "scenes/starting.h"
-#include "temp_data.h"
+#include "tests/support/temp_data.h"
 
 namespace {
 

@@ -15,7 +15,7 @@ class TempDataDir {
   TempDataDir() {
     namespace fs = std::filesystem;
     old_ = fs::current_path();
-    char tmpl[] = "/tmp/kaldo_scenes_XXXXXX";
+    char tmpl[] = "/tmp/kaldo_data_XXXXXX";
     root_ = mkdtemp(tmpl);
     const fs::path built = KALDO_DATA_DIR;
     for (const char* d : {"BMP", "WAV", "SOUND", "XFILE"}) fs::create_directory_symlink(built / d, root_ / d);

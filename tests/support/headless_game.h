@@ -1,0 +1,145 @@
+// The whole program run headless from its first scene, fed nothing but the player's polled input: the
+// mouse position, its buttons and the keys, as the platform reports them to the game. Each frame is one
+// pass of the program's own loop (queued messages first, then one frame of the current scene), on the
+// virtual clock and unpaced, so that a run is deterministic.
+//
+// The device is a parameter (the null device, a device of the test's own such as one that keeps sprite
+// quads, or the OpenGL device of a headless window for pictures), and so is a callback after every frame
+// (to read the picture back, or to let go of what a keeping device has kept).
+#pragma once
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "battle/battle.h"
+#include "platform/audio/mci.h"
+#include "scenes/result.h"
+#include "scenes/starting.h"
+#include "tests/support/headless_session.h"
+
+class HeadlessGame;
+
+struct HeadlessGameOptions {
+  bool openGL = false;       // the OpenGL device of a headless window instead of a null device
+  Device* device = nullptr;  // with openGL false: this device (taken over), or null for the null device
+  std::function<void(HeadlessGame&)> afterFrame;  // called after every frame the scene ran
+  long frameCap = 200000;    // a run that takes more frames than this has lost its way
+};
+
+class HeadlessGame {
+ public:
+  using Options = HeadlessGameOptions;
+
+  explicit HeadlessGame(Options options = {}) : options_(std::move(options)) {
+    if (options_.openGL) {
+      started_ = StartHeadlessGLSession("KALDO × KALDO");
+    } else {
+      StartHeadlessSession(RECT{0, 0, 800, 600}, options_.device);
+      started_ = true;
+    }
+    if (!started_) return;
+    DrainMessages();
+    // The program's first scene: the title, opening with the logo.
+    App.lpScene = new Starting(&App);
+  }
+
+  ~HeadlessGame() {
+    ReleaseScene();
+    mciSendStringA("close back", nullptr, 0, nullptr);  // the title's tune, if it still plays
+    if (options_.openGL) {
+      EndHeadlessGLSession();
+    } else {
+      EndHeadlessSession();
+    }
+  }
+
+  bool Started() const { return started_; }
+  bool Ended() const { return ended_; }
+  long Frames() const { return frames_; }
+  int ExitCode() const { return exitCode_; }
+  template <class Scene>
+  Scene* Current() const {
+    return ended_ ? nullptr : dynamic_cast<Scene*>(App.lpScene);
+  }
+
+  // One pass of the program's loop until a frame of the scene has run. False once the program has ended
+  // (a quit message or a scene that ended it) or the frame cap is reached.
+  bool Frame() {
+    if (ended_ || !started_) return false;
+    if (frames_ >= options_.frameCap) {
+      ADD_FAILURE() << "the run did not finish within " << options_.frameCap << " frames";
+      ended_ = true;
+      return false;
+    }
+    for (;;) {
+      AudioPump();
+      MSG msg;
+      if (PeekMessageA(&msg)) {
+        if (!GetMessageA(&msg)) {
+          exitCode_ = static_cast<int>(msg.wParam);
+          ended_ = true;
+          return false;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+        continue;
+      }
+      App.Run();
+      ++frames_;
+      if (App.EndFlag) ended_ = true;
+      if (options_.afterFrame) options_.afterFrame(*this);
+      return !ended_;
+    }
+  }
+  void Frames(int n) {
+    for (int i = 0; i < n && Frame(); ++i) {
+    }
+  }
+  // Frames until `done` holds; false when the program ended or `limit` frames passed first.
+  bool Until(const std::function<bool()>& done, long limit = 100000) {
+    for (long i = 0; i < limit; ++i) {
+      if (done()) return true;
+      if (!Frame()) return false;
+    }
+    return done();
+  }
+
+  // ---- The player's input ----
+  static void MouseTo(int x, int y) { host_input::SetMouse(x, y); }
+  // The mouse moved by (dx, dy) from the centre of the screen, where the battle puts it back every frame
+  // while the pointer is hidden.
+  static void MotionFromCentre(int dx, int dy) { host_input::SetMouse(WinX + dx, WinY + dy); }
+  static void Hold(int vk, bool down) { host_input::SetKey(vk, down); }
+  // Pressed for one frame, released in the next.
+  void Tap(int vk) {
+    Hold(vk, true);
+    Frame();
+    Hold(vk, false);
+    Frame();
+  }
+  void ClickAt(int x, int y, int vk = VK_LBUTTON) {
+    MouseTo(x, y);
+    Tap(vk);
+  }
+
+ private:
+  // A scene still running when the run stops is released the way its own hand-over would.
+  void ReleaseScene() {
+    if (!started_ || !App.lpScene || App.EndFlag) return;
+    if (auto* t = dynamic_cast<Starting*>(App.lpScene)) {
+      t->OpeningEnd();
+    } else if (auto* b = dynamic_cast<Battle*>(App.lpScene)) {
+      b->GameEnd();
+    } else if (auto* r = dynamic_cast<Result*>(App.lpScene)) {
+      r->End();
+    }
+    delete App.lpScene;
+    App.lpScene = nullptr;
+  }
+
+  Options options_;
+  bool started_ = false;
+  bool ended_ = false;
+  long frames_ = 0;
+  int exitCode_ = 0;
+};
