@@ -73,7 +73,8 @@ bool DecodeBmp(const uint8_t* data, size_t size, Image* out, std::string* error)
   if (!bitfields && bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)
     return Fail(error, "BMP: unsupported bit depth " + std::to_string(bpp));
 
-  // Channel masks: inside a V2+ header, else right after a plain 40-byte header.
+  // Channel masks: inside a V2+ header, else right after a plain 40-byte header. A header long enough to
+  // hold masks must hold every mask the compression asks for: the bytes after it are not masks.
   uint32_t masks[4] = {0, 0, 0, 0};
   uint64_t tableEnd = 14ull + headerSize;
   if (bitfields) {
@@ -81,7 +82,9 @@ bool DecodeBmp(const uint8_t* data, size_t size, Image* out, std::string* error)
     const uint8_t* m;
     if (headerSize >= 52) {
       m = h + 40;
-      if (headerSize >= 56) count = 4;
+      const int held = headerSize >= 56 ? 4 : 3;
+      if (count > held) return Fail(error, "BMP: a " + std::to_string(headerSize) + "-byte header holds no alpha mask");
+      count = held;
     } else {
       m = data + tableEnd;
       tableEnd += 4ull * count;
