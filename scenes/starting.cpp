@@ -6,6 +6,7 @@
 
 #include "battle/battle.h"
 #include "platform/audio/mci.h"
+#include "platform/core/log.h"
 #include "scenes/result.h"
 #include "shell/xfile.h"
 
@@ -601,7 +602,7 @@ int Starting::LoadDraw() {
   } catch (const std::bad_alloc&) {
     // Without a battle there is nothing to go on with: end the program with a failure status, leaving no
     // scene behind that could be run.
-    std::fprintf(stderr, "out of memory while building the battle\n");
+    LogFailure("battle", "", "out of memory while building it");
     PostQuitMessage(1);
   }
   app->lpScene = battle;

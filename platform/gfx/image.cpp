@@ -1,5 +1,6 @@
 #include "platform/gfx/image.h"
 
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -354,16 +355,14 @@ bool LoadImageFile(std::string_view gamePath, Image* out, std::string* error) {
   if (!out) return Fail(error, "no image to decode into");
   *out = Image{};
   FILE* f = OpenGameFile(gamePath, "rb");
-  if (!f) return Fail(error, "cannot open \"" + SjisToUtf8(gamePath) + "\"");
+  if (!f) return Fail(error, std::string("cannot open: ") + std::strerror(errno));
   std::vector<uint8_t> bytes;
   uint8_t chunk[65536];
   size_t n;
   while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
   const bool readError = std::ferror(f) != 0;
+  const int readErrno = errno;
   std::fclose(f);
-  if (readError) return Fail(error, "cannot read \"" + SjisToUtf8(gamePath) + "\"");
-  std::string why;
-  if (!DecodeImage(bytes.data(), bytes.size(), out, &why))
-    return Fail(error, SjisToUtf8(gamePath) + ": " + why);
-  return true;
+  if (readError) return Fail(error, std::string("cannot read: ") + std::strerror(readErrno));
+  return DecodeImage(bytes.data(), bytes.size(), out, error);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/log.h"
 #include "platform/gfx/image.h"
 
 namespace {
@@ -59,7 +60,12 @@ HRESULT D3DXCreateTextureFromFileExA(Device* device, const char* file, UINT widt
   if (!device || !file) return D3DERR_INVALIDCALL;
 
   Image img;
-  if (!LoadImageFile(file, &img)) return E_FAIL;
+  std::string why;
+  if (!LoadImageFile(file, &img, &why)) {
+    // The caller draws without it; stderr says which picture and why.
+    LogFailure("picture", file, why);
+    return E_FAIL;
+  }
 
   if (colorKey != 0)
     for (uint32_t& p : img.pixels)
@@ -76,7 +82,10 @@ HRESULT D3DXCreateTextureFromFileExA(Device* device, const char* file, UINT widt
 
   Texture* tex = nullptr;
   HRESULT hr = device->CreateTexture(w, h, levels, alpha, &tex);
-  if (FAILED(hr) || !tex) return FAILED(hr) ? hr : E_FAIL;
+  if (FAILED(hr) || !tex) {
+    LogFailure("picture", file, "the device cannot create a " + std::to_string(w) + " x " + std::to_string(h) + " texture");
+    return FAILED(hr) ? hr : E_FAIL;
+  }
 
   uint32_t* texels = tex->Texels();
   if ((filter & 0xFF) == D3DX_FILTER_NONE) {

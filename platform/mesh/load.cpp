@@ -1,12 +1,14 @@
 // The two .x loaders (one flattened mesh; a frame hierarchy through the program's allocator) and the
 // frame helpers.
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
 
+#include "platform/core/log.h"
 #include "platform/core/text.h"
 #include "platform/mesh/anim.h"
 #include "platform/mesh/hierarchy.h"
@@ -16,14 +18,17 @@
 
 namespace {
 
-bool ReadWholeFile(const char* path, std::string* out) {
-  if (!path) return false;
+bool ReadWholeFile(const char* path, std::string* out, std::string* why) {
   FILE* f = OpenGameFile(path, "rb");
-  if (!f) return false;
+  if (!f) {
+    *why = std::string("cannot open: ") + std::strerror(errno);
+    return false;
+  }
   char buf[65536];
   size_t n;
   while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out->append(buf, n);
   bool ok = !std::ferror(f);
+  if (!ok) *why = std::string("cannot read: ") + std::strerror(errno);
   std::fclose(f);
   return ok;
 }
@@ -79,10 +84,9 @@ void CollectMeshes(const xfile::Frame& f, const Matrix& parent, std::vector<std:
 }
 
 HRESULT LoadStatic(std::string_view contents, DWORD options, Device* device, Buffer** adjacency, Buffer** materials,
-                   Buffer** effectInstances, DWORD* numMaterials, Mesh** mesh) {
+                   Buffer** effectInstances, DWORD* numMaterials, Mesh** mesh, std::string* why) {
   xfile::Scene scene;
-  std::string error;
-  if (!xfile::ReadScene(contents, &scene, &error)) return E_FAIL;
+  if (!xfile::ReadScene(contents, &scene, why)) return E_FAIL;
   std::vector<std::pair<const xfile::MeshData*, Matrix>> parts;
   for (const xfile::Frame& f : scene.roots) CollectMeshes(f, Matrix::Identity(), &parts);
 
@@ -122,7 +126,10 @@ HRESULT LoadStatic(std::string_view contents, DWORD options, Device* device, Buf
     posBase += used;
     for (DWORD a : m->attributes) all.attributes.push_back(anyList ? matBase + (m->hasMaterialList ? a : 0) : 0);
   }
-  if (all.NumFaces() == 0) return E_FAIL;
+  if (all.NumFaces() == 0) {
+    *why = "the file holds no faces";
+    return E_FAIL;
+  }
 
   Mesh* out = nullptr;
   HRESULT hr = MakeMesh(all, options, device, &out);
@@ -296,11 +303,13 @@ HRESULT MakeController(const xfile::Scene& scene, D3DXFRAME* root, AnimationCont
 }
 
 HRESULT LoadHierarchy(std::string_view contents, DWORD options, Device* device, ID3DXAllocateHierarchy* alloc,
-                      D3DXFRAME** root, AnimationController** controller) {
+                      D3DXFRAME** root, AnimationController** controller, std::string* why) {
   xfile::Scene scene;
-  std::string error;
-  if (!xfile::ReadScene(contents, &scene, &error)) return E_FAIL;
-  if (scene.roots.empty()) return E_FAIL;
+  if (!xfile::ReadScene(contents, &scene, why)) return E_FAIL;
+  if (scene.roots.empty()) {
+    *why = "the file holds no frames";
+    return E_FAIL;
+  }
 
   HierarchyBuilder builder(options, device, alloc);
   D3DXFRAME* top = nullptr;
@@ -326,10 +335,10 @@ HRESULT LoadHierarchy(std::string_view contents, DWORD options, Device* device, 
   return S_OK;
 }
 
-}  // namespace
-
-HRESULT D3DXLoadMeshFromXInMemory(const void* data, DWORD size, DWORD options, Device* device, Buffer** adjacency,
-                                  Buffer** materials, Buffer** effectInstances, DWORD* numMaterials, Mesh** mesh) {
+// The loads from memory, with the reason of a failure for the loads from a file to report.
+HRESULT LoadMeshFromMemory(const void* data, DWORD size, DWORD options, Device* device, Buffer** adjacency,
+                           Buffer** materials, Buffer** effectInstances, DWORD* numMaterials, Mesh** mesh,
+                           std::string* why) {
   if (adjacency) *adjacency = nullptr;
   if (materials) *materials = nullptr;
   if (effectInstances) *effectInstances = nullptr;
@@ -339,16 +348,66 @@ HRESULT D3DXLoadMeshFromXInMemory(const void* data, DWORD size, DWORD options, D
   if (!data && size) return D3DERR_INVALIDCALL;
   try {
     return LoadStatic(std::string_view(static_cast<const char*>(data), size), options, device, adjacency, materials,
-                      effectInstances, numMaterials, mesh);
+                      effectInstances, numMaterials, mesh, why);
   } catch (const std::bad_alloc&) {
+    *why = "out of memory";
     return E_OUTOFMEMORY;
   }
+}
+
+HRESULT LoadHierarchyFromMemory(const void* data, DWORD size, DWORD options, Device* device,
+                                ID3DXAllocateHierarchy* alloc, void* userDataLoader, D3DXFRAME** root,
+                                AnimationController** controller, std::string* why) {
+  if (controller) *controller = nullptr;
+  if (!root) return D3DERR_INVALIDCALL;
+  *root = nullptr;
+  if (!alloc || userDataLoader || (!data && size)) return D3DERR_INVALIDCALL;
+  try {
+    return LoadHierarchy(std::string_view(static_cast<const char*>(data), size), options, device, alloc, root,
+                         controller, why);
+  } catch (const std::bad_alloc&) {
+    *why = "out of memory";
+    return E_OUTOFMEMORY;
+  }
+}
+
+// Reads a model file whole; false (with the reason logged) when it cannot be read.
+bool ReadModelFile(const char* file, std::string* contents) {
+  if (!file) return false;
+  if (!*file) {
+    LogFailure("model", "", "no file name given");
+    return false;
+  }
+  std::string why;
+  if (!ReadWholeFile(file, contents, &why)) {
+    LogFailure("model", file, why);
+    return false;
+  }
+  if (contents->size() > 0xFFFFFFFFu) {
+    LogFailure("model", file, "larger than 4 GiB");
+    return false;
+  }
+  return true;
+}
+
+void LogModelFailure(const char* file, HRESULT hr, const std::string& why) {
+  if (SUCCEEDED(hr)) return;
+  LogFailure("model", file, !why.empty() ? why : hr == E_OUTOFMEMORY ? "out of memory" : "cannot be built from its contents");
+}
+
+}  // namespace
+
+HRESULT D3DXLoadMeshFromXInMemory(const void* data, DWORD size, DWORD options, Device* device, Buffer** adjacency,
+                                  Buffer** materials, Buffer** effectInstances, DWORD* numMaterials, Mesh** mesh) {
+  std::string why;
+  return LoadMeshFromMemory(data, size, options, device, adjacency, materials, effectInstances, numMaterials, mesh,
+                            &why);
 }
 
 HRESULT D3DXLoadMeshFromXA(const char* file, DWORD options, Device* device, Buffer** adjacency, Buffer** materials,
                            Buffer** effectInstances, DWORD* numMaterials, Mesh** mesh) {
   std::string contents;
-  if (!ReadWholeFile(file, &contents) || contents.size() > 0xFFFFFFFFu) {
+  if (!ReadModelFile(file, &contents)) {
     if (adjacency) *adjacency = nullptr;
     if (materials) *materials = nullptr;
     if (effectInstances) *effectInstances = nullptr;
@@ -356,35 +415,33 @@ HRESULT D3DXLoadMeshFromXA(const char* file, DWORD options, Device* device, Buff
     if (mesh) *mesh = nullptr;
     return E_FAIL;
   }
-  return D3DXLoadMeshFromXInMemory(contents.data(), static_cast<DWORD>(contents.size()), options, device, adjacency,
-                                   materials, effectInstances, numMaterials, mesh);
+  std::string why;
+  const HRESULT hr = LoadMeshFromMemory(contents.data(), static_cast<DWORD>(contents.size()), options, device,
+                                        adjacency, materials, effectInstances, numMaterials, mesh, &why);
+  LogModelFailure(file, hr, why);
+  return hr;
 }
 
 HRESULT D3DXLoadMeshHierarchyFromXInMemory(const void* data, DWORD size, DWORD options, Device* device,
                                            ID3DXAllocateHierarchy* alloc, void* userDataLoader, D3DXFRAME** root,
                                            AnimationController** controller) {
-  if (controller) *controller = nullptr;
-  if (!root) return D3DERR_INVALIDCALL;
-  *root = nullptr;
-  if (!alloc || userDataLoader || (!data && size)) return D3DERR_INVALIDCALL;
-  try {
-    return LoadHierarchy(std::string_view(static_cast<const char*>(data), size), options, device, alloc, root,
-                         controller);
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
+  std::string why;
+  return LoadHierarchyFromMemory(data, size, options, device, alloc, userDataLoader, root, controller, &why);
 }
 
 HRESULT D3DXLoadMeshHierarchyFromXA(const char* file, DWORD options, Device* device, ID3DXAllocateHierarchy* alloc,
                                     void* userDataLoader, D3DXFRAME** root, AnimationController** controller) {
   std::string contents;
-  if (!ReadWholeFile(file, &contents) || contents.size() > 0xFFFFFFFFu) {
+  if (!ReadModelFile(file, &contents)) {
     if (controller) *controller = nullptr;
     if (root) *root = nullptr;
     return E_FAIL;
   }
-  return D3DXLoadMeshHierarchyFromXInMemory(contents.data(), static_cast<DWORD>(contents.size()), options, device,
-                                            alloc, userDataLoader, root, controller);
+  std::string why;
+  const HRESULT hr = LoadHierarchyFromMemory(contents.data(), static_cast<DWORD>(contents.size()), options, device,
+                                             alloc, userDataLoader, root, controller, &why);
+  LogModelFailure(file, hr, why);
+  return hr;
 }
 
 // ---------------------------------------------------------------------------------------------------------
