@@ -111,11 +111,8 @@ int Starting::OpeningInit() {
 
   std::memset(Score, 0, sizeof Score);
   if (!ReadScoreTable(kScorePath, Score)) {
-    MessageBoxA(nullptr, "必要なファイルが見つかりません。ゲームは終了します", "ERROR", MB_ICONERROR | MB_OK);
+    QuitForMissingFile(lpCApp, this);
     OpeningEnd();
-    // The program ends with a failure status: the loop takes this quit message before any other frame.
-    PostQuitMessage(1);
-    if (lpCApp->lpScene == this) lpCApp->lpScene = nullptr;
     delete this;
     return 0;
   }
