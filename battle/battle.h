@@ -95,6 +95,9 @@ class Battle : public BaseScene {
   void GameUpdateProc();
   int GameDrawFrame();
   void GameEnd();
+  // Says that a file the battle needs is missing, as the title does for the score file, tears the battle
+  // down and ends the program with status 1.
+  int RefuseToPlay();
 
   // ---- Data files and the ground ----
   // The ground and trees from "DATA/mdata.data"; without the file a flat field at height 0 without trees.
@@ -108,6 +111,9 @@ class Battle : public BaseScene {
   // Loads the skill table of one unit (SkillNum + 1 records) into lpSkill. False when the file or the
   // unit's section is missing: the table is then allocated but holds zeros and empty names.
   bool InitSkildataLoad(CHARDATA_2* data);
+  // Whether the skill table of every unit and every attack area its skills name can be read whole; each
+  // that cannot is logged. A unit without them could never act, and its battle would never end.
+  bool CheckSkillData() const;
 
   // ---- Rays and walking ----
   // Forward ray from BasisPos along Fow against the tree model standing at MeshPos: a surface nearer than
@@ -157,6 +163,9 @@ class Battle : public BaseScene {
 
   // ---- Scene link and outcome ----
   FrameFunc FrameProc = nullptr;
+  // Set up without a unit's record, its skill table or an area its skills name: the battle cannot be
+  // played, and its first frame ends the program instead (RefuseToPlay).
+  bool DataMissing = false;
   CApp* lpCApp = nullptr;
   int NextScene = NEXT_NONE;
   int16_t stage = 0;

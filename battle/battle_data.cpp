@@ -1,7 +1,12 @@
 // The battle's loaders of the map and the skill tables, and the ground lookup.
-#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
 
+#include "battle/action_data.h"
 #include "battle/battle.h"
+#include "platform/core/log.h"
 #include "platform/core/text.h"
 
 void Battle::InitMapLoad() {
@@ -22,12 +27,56 @@ bool Battle::InitSkildataLoad(CHARDATA_2* data) {
   lpSkill = new SKILL[count]();
   DataReader reader;
   if (!reader.Open(kSkillDataPath)) {
-    std::fprintf(stderr, "battle: cannot open %s\n", kSkillDataPath);
+    LogFailure("skill tables", kSkillDataPath, "cannot be opened");
     return false;
   }
   if (!ReadSkillTable(reader, data->Name, lpSkill, count)) {
-    std::fprintf(stderr, "battle: no skills for \"%s\" in %s\n", SjisToUtf8(data->Name).c_str(), kSkillDataPath);
+    LogFailure("skill tables", kSkillDataPath, "no skills for \"" + SjisToUtf8(data->Name) + "\"");
     return false;
   }
   return true;
+}
+
+bool Battle::CheckSkillData() const {
+  // The tables and areas are read again whenever they are needed; this only makes sure that they can be,
+  // since a unit without them could never act and the battle would never end.
+  DataReader skills, areas;
+  if (!skills.Open(kSkillDataPath)) {
+    LogFailure("skill tables", kSkillDataPath, "cannot be opened");
+    return false;
+  }
+  if (!areas.Open(kAtkDataPath)) {
+    LogFailure("attack areas", kAtkDataPath, "cannot be opened");
+    return false;
+  }
+  bool usable = true;
+  for (int i = 0; i < CharNum; ++i) {
+    const CHARDATA_2& unit = lpCharData[i];
+    const std::string name = SjisToUtf8(unit.Name);
+    std::vector<SKILL> table(static_cast<size_t>(unit.SkillNum < 0 ? 0 : unit.SkillNum) + 1);
+    DataReader section = skills;
+    bool whole = false;
+    if (!ReadSkillTable(section, unit.Name, table.data(), static_cast<int>(table.size()), &whole)) {
+      LogFailure("skill tables", kSkillDataPath, "no skills for \"" + name + "\"");
+      usable = false;
+      continue;
+    }
+    if (!whole) {
+      LogFailure("skill tables", kSkillDataPath, "the skills of \"" + name + "\" cannot be read whole");
+      usable = false;
+      continue;
+    }
+    for (const SKILL& s : table) {
+      const std::string_view areaName(s.AreaName, strnlen(s.AreaName, sizeof s.AreaName));
+      ATK area;
+      DataReader found = areas;
+      if (!ReadAttackArea(found, areaName, 1.0f, &area) || area.AreaQuadNum < 1) {
+        LogFailure("attack areas", kAtkDataPath,
+                   "no area \"" + SjisToUtf8(areaName) + "\" for the skill \"" +
+                       SjisToUtf8(std::string_view(s.Name, strnlen(s.Name, sizeof s.Name))) + "\" of \"" + name + "\"");
+        usable = false;
+      }
+    }
+  }
+  return usable;
 }

@@ -63,7 +63,8 @@ int Battle::GameInit(BYTE* charaS, int stage, int mode) {
     if (takesPart[i]) CopyDataField(lpCharData[n++].Name, sizeof lpCharData[0].Name, kHeroNames[i]);
   for (int e = 0; e < enemies; ++e)
     CopyDataField(lpCharData[n++].Name, sizeof lpCharData[0].Name, kEnemyNames[mode][e]);
-  InitChardataLoad(lpCharData, CharNum);
+  // The skill check needs the units as read (the enemies' plain names, the skill counts).
+  DataMissing = !InitChardataLoad(lpCharData, CharNum) || !CheckSkillData();
 
   LoadMesh(&PointMesh, "XFILE/Point.x");
   LoadMesh(&CursorMesh, "XFILE/Cursor.x");
@@ -238,6 +239,7 @@ void Battle::GameUpdateProc() {
 }
 
 int Battle::GameDrawFrame() {
+  if (DataMissing) return RefuseToPlay();
   GameUpdateProc();
 
   // Light 0 falls downward along the camera's horizontal view, or along the actor's own view in the action
@@ -299,6 +301,13 @@ int Battle::GameDrawFrame() {
     delete this;
     return 0;
   }
+  return 0;
+}
+
+int Battle::RefuseToPlay() {
+  QuitForMissingFile(lpCApp, this);
+  GameEnd();
+  delete this;
   return 0;
 }
 

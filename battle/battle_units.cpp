@@ -1,7 +1,8 @@
 // Loading the units: records, models and the enemies' plain names.
-#include <cstdio>
+#include <string>
 
 #include "battle/battle.h"
+#include "platform/core/log.h"
 #include "platform/core/text.h"
 #include "skinmesh/skinmesh.h"
 
@@ -12,11 +13,15 @@ bool Battle::InitChardataLoad(CHARDATA_2* data, int CharM) {
     CHARDATA_2& unit = data[i];
     char modelPath[kModelPathSize] = {};
     DataReader reader;
+    bool whole = false;
     if (!reader.Open(kCharDataPath)) {
-      std::fprintf(stderr, "battle: cannot open %s\n", kCharDataPath);
+      LogFailure("unit records", kCharDataPath, "cannot be opened");
       complete = false;
-    } else if (!ReadCharRecord(reader, unit.Name, &unit, modelPath)) {
-      std::fprintf(stderr, "battle: no unit \"%s\" in %s\n", SjisToUtf8(unit.Name).c_str(), kCharDataPath);
+    } else if (!ReadCharRecord(reader, unit.Name, &unit, modelPath, &whole)) {
+      LogFailure("unit records", kCharDataPath, "no unit \"" + SjisToUtf8(unit.Name) + "\"");
+      complete = false;
+    } else if (!whole) {
+      LogFailure("unit records", kCharDataPath, "the record of \"" + SjisToUtf8(unit.Name) + "\" cannot be read whole");
       complete = false;
     }
     // Every unit gets a model object, loaded or not, since the frame animates and draws every live unit.

@@ -17,51 +17,63 @@ const char* EnemyColourName(int rank) {
   return kNames[rank];
 }
 
-bool ReadCharRecord(DataReader& r, std::string_view key, CHARDATA_2* data, char (&modelPath)[kModelPathSize]) {
+bool ReadCharRecord(DataReader& r, std::string_view key, CHARDATA_2* data, char (&modelPath)[kModelPathSize],
+                    bool* whole) {
   if (!r.FindKey(key)) return false;
   r.SkipLine(kCharLineSkip);  // the rest of the key's line
   r.SkipLine(kCharLineSkip);  // the legend line
   std::string token;
-  if (r.Token(&token)) CopyDataField(data->Title, sizeof data->Title, token);
-  r.Flag(&data->EnemyFlg, true);
-  r.Float(&data->Pos.x, true) && r.Float(&data->Pos.y, true) && r.Float(&data->Pos.z, true);
-  r.Int(&data->Rot, true);
-  r.Short(&data->Level, true);
-  r.Short(&data->MaxHP, true);
-  r.Short(&data->MaxSP, true);
-  r.Short(&data->AT, true);
-  r.Short(&data->DF, true);
-  r.Short(&data->MAT, true);
-  r.Short(&data->MDF, true);
-  r.Float(&data->MOVE, true);
-  r.Short(&data->SkillNum, true);
+  bool ok = r.Token(&token);
+  if (ok) CopyDataField(data->Title, sizeof data->Title, token);
+  ok &= r.Flag(&data->EnemyFlg, true);
+  ok &= r.Float(&data->Pos.x, true) && r.Float(&data->Pos.y, true) && r.Float(&data->Pos.z, true);
+  ok &= r.Int(&data->Rot, true);
+  ok &= r.Short(&data->Level, true);
+  ok &= r.Short(&data->MaxHP, true);
+  ok &= r.Short(&data->MaxSP, true);
+  ok &= r.Short(&data->AT, true);
+  ok &= r.Short(&data->DF, true);
+  ok &= r.Short(&data->MAT, true);
+  ok &= r.Short(&data->MDF, true);
+  ok &= r.Float(&data->MOVE, true);
+  ok &= r.Short(&data->SkillNum, true);
   if (data->SkillNum < 0) data->SkillNum = 0;
-  r.Short(&data->FaceNo, true);
-  r.Float(&data->Radius, true);
-  if (r.Token(&token)) CopyDataField(modelPath, kModelPathSize, token);
+  ok &= r.Short(&data->FaceNo, true);
+  ok &= r.Float(&data->Radius, true);
+  const bool haveModel = r.Token(&token);
+  if (haveModel) CopyDataField(modelPath, kModelPathSize, token);
+  if (whole) *whole = ok && haveModel;
   return true;
 }
 
-bool ReadSkillTable(DataReader& r, std::string_view key, SKILL* table, int count) {
+bool ReadSkillTable(DataReader& r, std::string_view key, SKILL* table, int count, bool* whole) {
   if (!r.FindKey(key)) return false;
   r.SkipLine(kSkillLineSkip);
   r.SkipLine(kSkillLineSkip);
   std::string token;
+  bool ok = true;
   for (int i = 0; i < count; ++i) {
     SKILL& s = table[i];
-    if (r.Token(&token)) CopyDataField(s.Name, sizeof s.Name, token);
-    r.Float(&s.Power, true);
-    r.Short(&s.Cost, true);
+    bool read = r.Token(&token);
+    if (read) CopyDataField(s.Name, sizeof s.Name, token);
+    ok &= read;
+    ok &= r.Float(&s.Power, true);
+    ok &= r.Short(&s.Cost, true);
     // At most 15 bytes: the action copies the name into a 16-byte field.
-    if (r.Token(&token)) CopyDataField(s.AreaName, 16, token);
-    r.Float(&s.AreaScale, true);
-    r.Short(&s.AtkType, true);
-    r.Flag(&s.MultiFlg, true);
-    r.Short(&s.InfoNum, true);
-    r.Short(&s.IconNo, true);
-    if (r.Token(&token)) CopyDataField(s.Explain, sizeof s.Explain, token);
+    read = r.Token(&token);
+    if (read) CopyDataField(s.AreaName, 16, token);
+    ok &= read;
+    ok &= r.Float(&s.AreaScale, true);
+    ok &= r.Short(&s.AtkType, true);
+    ok &= r.Flag(&s.MultiFlg, true);
+    ok &= r.Short(&s.InfoNum, true);
+    ok &= r.Short(&s.IconNo, true);
+    read = r.Token(&token);
+    if (read) CopyDataField(s.Explain, sizeof s.Explain, token);
+    ok &= read;
     r.SkipLine(kSkillLineSkip);
   }
+  if (whole) *whole = ok;
   return true;
 }
 
@@ -74,7 +86,9 @@ void ReadMapData(DataReader& r, float (&Height)[kFieldCells + 1][kFieldCells + 1
   const int64_t cols = m < 0 ? 0 : int64_t{m} + 1;
   bool surplusEnded = false;  // a surplus value failed to read: stop dropping
   for (int64_t i = 0; i < rows; ++i) {
-    if (i > kFieldCells && surplusEnded) break;
+    // Rows past the grid are only there to be dropped: once the data has ended, or when a row holds no
+    // value at all, there is nothing left to drop, however many rows the header claims.
+    if (i > kFieldCells && (surplusEnded || cols == 0)) break;
     for (int64_t j = 0; j < cols; ++j) {
       float h = 0.0f;
       bool ok = r.Float(&h, true);

@@ -24,12 +24,14 @@ const char* EnemyColourName(int rank);
 // Reads the record keyed by `key` from the reader's position into `data` (title, side, position,
 // heading, figures, allowance, skill count, portrait, radius) and its model path. Fields whose number
 // does not read keep their values. A negative skill count is read as 0 (the table would have no room
-// even for the normal attack). False when the key does not occur: nothing is stored then.
-bool ReadCharRecord(DataReader& reader, std::string_view key, CHARDATA_2* data, char (&modelPath)[kModelPathSize]);
+// even for the normal attack). False when the key does not occur: nothing is stored then. *whole, when
+// given, tells whether every field and the model path were read.
+bool ReadCharRecord(DataReader& reader, std::string_view key, CHARDATA_2* data, char (&modelPath)[kModelPathSize],
+                    bool* whole = nullptr);
 
 // Reads the section keyed by `key`: `count` skill records in file order. False when the key does not
-// occur: nothing is stored then.
-bool ReadSkillTable(DataReader& reader, std::string_view key, SKILL* table, int count);
+// occur: nothing is stored then. *whole, when given, tells whether every field of every record was read.
+bool ReadSkillTable(DataReader& reader, std::string_view key, SKILL* table, int count, bool* whole = nullptr);
 
 // Reads the height grid and the trees. Heights the file does not give stay as they are (the caller zeroes
 // them); counts beyond the grid (20 cells) or the tree table (18) are cut, and their surplus values are

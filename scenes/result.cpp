@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "platform/core/log.h"
 #include "scenes/starting.h"
 #include "shell/xfile.h"
 
@@ -48,10 +50,10 @@ Result::Result(CApp* app, int16_t tarn, int damage, int16_t loss, int16_t stage,
   bool opened = false;
   const bool haveReferences = ReadReferences(kResultPath, stage, mode, &refTurns, &refDamage, &opened);
   if (!opened) {
-    std::fprintf(stderr, "%s cannot be opened\n", kResultPath);
+    LogFailure("reference values", kResultPath, "cannot be opened");
     PostQuitMessage(1);
   } else if (!haveReferences) {
-    std::fprintf(stderr, "%s holds no reference values for stage %d, difficulty %d\n", kResultPath, stage, mode);
+    LogFailure("reference values", kResultPath, "none for stage " + std::to_string(stage) + ", difficulty " + std::to_string(mode));
   }
   Rank = GradeBattle(Tarn, Damage, Loss, refTurns, refDamage);
   // A grade measured against missing references means nothing: it is shown but never recorded.
@@ -65,7 +67,7 @@ void Result::Record(int16_t stage, int16_t mode) {
   SCORE table[kScoreRecords];
   std::memset(table, 0, sizeof table);
   if (!ReadScoreTable(kScorePath, table)) {
-    std::fprintf(stderr, "%s cannot be opened\n", kScorePath);
+    LogFailure("score file", kScorePath, "cannot be opened");
     PostQuitMessage(1);
     return;
   }

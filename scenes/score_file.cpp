@@ -5,8 +5,10 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "battle/data_reader.h"
+#include "platform/core/log.h"
 #include "platform/core/text.h"
 
 namespace {
@@ -70,7 +72,7 @@ bool WriteScoreTable(const char* path, const SCORE table[kScoreRecords]) {
 
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) {
-    std::fprintf(stderr, "%s: cannot create %s\n", path, temp.c_str());
+    LogFailure("score file", path, "cannot create " + temp + ": " + std::strerror(errno));
     return false;
   }
   bool ok = WriteAll(fd, bytes);
@@ -78,7 +80,7 @@ bool WriteScoreTable(const char* path, const SCORE table[kScoreRecords]) {
   ok = (::close(fd) == 0) && ok;
   ok = ok && std::rename(temp.c_str(), target.c_str()) == 0;
   if (!ok) {
-    std::fprintf(stderr, "%s: the grade could not be saved; the old file is kept\n", path);
+    LogFailure("score file", path, "the grade could not be saved; the old file is kept");
     ::unlink(temp.c_str());
     return false;
   }

@@ -6,6 +6,7 @@
 
 #include "battle/battle.h"
 #include "platform/audio/mci.h"
+#include "platform/core/log.h"
 #include "platform/gfx/texture_file.h"
 #include "scenes/result.h"
 #include "shell/xfile.h"
@@ -122,11 +123,8 @@ int Starting::OpeningInit() {
 
   std::memset(Score, 0, sizeof Score);
   if (!ReadScoreTable(kScorePath, Score)) {
-    MessageBoxA(nullptr, "必要なファイルが見つかりません。ゲームは終了します", "ERROR", MB_ICONERROR | MB_OK);
+    QuitForMissingFile(lpCApp, this);
     OpeningEnd();
-    // The program ends with a failure status: the loop takes this quit message before any other frame.
-    PostQuitMessage(1);
-    if (lpCApp->lpScene == this) lpCApp->lpScene = nullptr;
     delete this;
     return 0;
   }
@@ -613,7 +611,7 @@ int Starting::LoadDraw() {
   } catch (const std::bad_alloc&) {
     // Without a battle there is nothing to go on with: end the program with a failure status, leaving no
     // scene behind that could be run.
-    std::fprintf(stderr, "out of memory while building the battle\n");
+    LogFailure("battle", "", "out of memory while building it");
     PostQuitMessage(1);
   }
   app->lpScene = battle;

@@ -16,6 +16,12 @@ void CApp::Run() {
   if (lpScene) lpScene->RunScene();
 }
 
+void QuitForMissingFile(CApp* app, BaseScene* scene) {
+  MessageBoxA(nullptr, "必要なファイルが見つかりません。ゲームは終了します", "ERROR", MB_ICONERROR | MB_OK);
+  PostQuitMessage(1);
+  if (app->lpScene == scene) app->lpScene = nullptr;
+}
+
 void SetStartupDeviceState(Device* d) {
   d->SetRenderState(D3DRS_ZENABLE, TRUE);
   d->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);

@@ -50,5 +50,10 @@ BaseScene* CreateFirstScene(CApp* app);
 // Returns 0 when the player ended the game, 1 when start-up failed.
 int WinMain(HINSTANCE hInst, HINSTANCE hPrev, char* lpszCmdParam, int nCmdshow);
 
+// For a scene that finds a file the game needs missing: tells the player so in a message box, asks the
+// loop to end the program with status 1 (it takes that message before any other frame) and takes the
+// scene out of the chain. The scene then releases what it holds and deletes itself.
+void QuitForMissingFile(CApp* app, BaseScene* scene);
+
 // Puts the device into the fixed start-up state every drawing routine relies on, and sets light 0.
 void SetStartupDeviceState(Device* device);

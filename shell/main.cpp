@@ -8,9 +8,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "battle/battle.h"
+#include "platform/core/log.h"
 #include "shell/app.h"
 #include "scenes/starting.h"
 
@@ -53,7 +55,9 @@ int main(int argc, char** argv) {
       g_directBattle = true;
       ++i;
     } else {
-      std::fprintf(stderr, "usage: %s [--windowed] [--headless] [--quit-after MS] [--battle HHHH:M]\n", argv[0]);
+      LogFailure("command line", "",
+                 std::string("unknown option \"") + argv[i] +
+                     "\"; usage: kaldo [--windowed] [--headless] [--quit-after MS] [--battle HHHH:M]");
       return 2;
     }
   }

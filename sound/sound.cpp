@@ -1,5 +1,12 @@
 #include "sound/sound.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/core/log.h"
+#include "platform/core/text.h"
 #include "sound/wavread.h"
 
 CSound::CSound() : lpDS(nullptr), lpPrimary(nullptr), lpSE(), SaveVolume(0) {}
@@ -44,9 +51,24 @@ void CSound::LoadWavSound(const char* fname) {
   }
 }
 
+namespace {
+
+// Why a sound file could not be opened by the WAVE reader, which only says that it failed.
+std::string WaveOpenProblem(const char* fname) {
+  FILE* f = fname ? OpenGameFile(fname, "rb") : nullptr;
+  if (!f) return std::string("cannot open: ") + std::strerror(errno);
+  std::fclose(f);
+  return "not a RIFF WAVE file with a format and a data chunk";
+}
+
+}  // namespace
+
 void CSound::LoadWAVE(LPDIRECTSOUNDBUFFER8& pDSData, const char* fname) {
   CWaveSoundRead waveSoundRead;
-  if (FAILED(waveSoundRead.Open(fname))) return;
+  if (FAILED(waveSoundRead.Open(fname))) {
+    LogFailure("sound", fname ? fname : "", WaveOpenProblem(fname));
+    return;
+  }
 
   DSBUFFERDESC dsbdesc{};
   dsbdesc.dwSize = 36;
@@ -60,7 +82,10 @@ void CSound::LoadWAVE(LPDIRECTSOUNDBUFFER8& pDSData, const char* fname) {
   // The device refuses what it cannot play (a compressed format, an empty or oversized "data" chunk):
   // then there is no buffer and the slot stays free.
   LPDIRECTSOUNDBUFFER pDSBuffer = nullptr;
-  if (FAILED(lpDS->CreateSoundBuffer(&dsbdesc, &pDSBuffer, nullptr)) || !pDSBuffer) return;
+  if (FAILED(lpDS->CreateSoundBuffer(&dsbdesc, &pDSBuffer, nullptr)) || !pDSBuffer) {
+    LogFailure("sound", fname, "the sound device cannot play its format or its data size");
+    return;
+  }
 
   pDSBuffer->QueryInterface(IID_IDirectSoundBuffer8, reinterpret_cast<void**>(&pDSData));
   pDSBuffer->Release();

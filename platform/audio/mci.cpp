@@ -15,6 +15,7 @@
 #include "platform/audio/music_length.h"
 #include "platform/audio/output.h"
 #include "platform/core/clock.h"
+#include "platform/core/log.h"
 #include "platform/core/text.h"
 
 namespace {
@@ -182,12 +183,14 @@ MCIERROR Open(const std::vector<std::string>& t) {
   audio_output::Acquire();
   if (audio_output::IsNull()) {
     if (!MusicFileLengthMs(file, &alias->lengthMs)) {
+      LogFailure("music", file, "cannot be opened, or holds no MPEG audio frames");
       audio_output::Release();
       return MCIERR_FILE_NOT_FOUND;
     }
   } else {
     alias->music = Mix_LoadMUS(ResolveGamePath(file).c_str());
     if (!alias->music) {
+      LogFailure("music", file, Mix_GetError());
       audio_output::Release();
       return MCIERR_FILE_NOT_FOUND;
     }

@@ -9,6 +9,7 @@
 
 #include "platform/audio/audio.h"
 #include "platform/core/clock.h"
+#include "platform/core/log.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ constexpr int kFirstChannels = 64;
 void WarnOnce(const std::string& what) {
   if (g_warned) return;
   g_warned = true;
-  std::fprintf(stderr, "audio: %s\n", what.c_str());
+  LogFailure("sound output", "", what);
 }
 
 bool OpenMixer() { return Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) == 0; }

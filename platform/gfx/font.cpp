@@ -15,6 +15,7 @@
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 
+#include "platform/core/log.h"
 #include "platform/core/text.h"
 
 namespace {
@@ -239,17 +240,13 @@ HRESULT D3DXCreateFontA(Device* device, INT height, UINT /*width*/, UINT weight,
   FT_Library lib = Library();
   FT_Face face = nullptr;
   if (!lib || file.empty() || FT_New_Face(lib, file.c_str(), 0, &face) != 0) {
-    if (file.empty()) {
-      std::fprintf(stderr, "font: the Japanese gothic face %s is neither at %s nor known to fontconfig; "
-                   "install fonts-ipafont-gothic\n", kDefaultFaceName, kDefaultFaceFile);
-    } else {
-      std::fprintf(stderr, "font: cannot open the Japanese gothic face %s (%s); install fonts-ipafont-gothic\n",
-                   kDefaultFaceName, file.c_str());
-    }
+    // The face file is a system path, already UTF-8: it goes in the reason, not where a game path goes.
+    LogFailure("font", "", std::string("cannot open the Japanese gothic face ") + kDefaultFaceName + " (" +
+                               (file.empty() ? std::string("neither at ") + kDefaultFaceFile + " nor known to fontconfig" : file) + "); install fonts-ipafont-gothic");
     return E_FAIL;
   }
   if (!FT_IS_SCALABLE(face) || face->units_per_EM == 0 || face->ascender - face->descender <= 0) {
-    std::fprintf(stderr, "font: %s is not a scalable face\n", file.c_str());
+    LogFailure("font", "", file + " is not a scalable face");
     FT_Done_Face(face);
     return E_FAIL;
   }

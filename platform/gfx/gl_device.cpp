@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/core/log.h"
 #include "platform/win/window.h"
 
 // Entry points beyond OpenGL 1.1, looked up at run time (core names first, then the EXT ones).
@@ -178,7 +179,7 @@ void TransformNormal(const float* n, const Matrix& m, float* out) {
 
 GLDevice* GLDevice::Create(void* sdlWindow) {
   if (!sdlWindow) {
-    std::fprintf(stderr, "OpenGL device: no window\n");
+    LogFailure("OpenGL device", "", "no window");
     return nullptr;
   }
   GLDevice* d = new GLDevice();
@@ -193,16 +194,16 @@ bool GLDevice::Init(void* sdlWindow) {
   window_ = sdlWindow;
   SDL_Window* win = static_cast<SDL_Window*>(sdlWindow);
   if (!(SDL_GetWindowFlags(win) & SDL_WINDOW_OPENGL)) {
-    std::fprintf(stderr, "OpenGL device: the window has no OpenGL support\n");
+    LogFailure("OpenGL device", "", "the window has no OpenGL support");
     return false;
   }
   context_ = SDL_GL_CreateContext(win);
   if (!context_) {
-    std::fprintf(stderr, "OpenGL device: no context: %s\n", SDL_GetError());
+    LogFailure("OpenGL device", "", std::string("no context: ") + SDL_GetError());
     return false;
   }
   if (!MakeCurrent()) {
-    std::fprintf(stderr, "OpenGL device: context not usable: %s\n", SDL_GetError());
+    LogFailure("OpenGL device", "", std::string("context not usable: ") + SDL_GetError());
     return false;
   }
   gl_ = new GLFunctions;
@@ -217,7 +218,7 @@ bool GLDevice::Init(void* sdlWindow) {
             Load(&gl_->RenderbufferStorage, "glRenderbufferStorage") &&
             Load(&gl_->BlitFramebuffer, "glBlitFramebuffer");
   if (!ok) {
-    std::fprintf(stderr, "OpenGL device: framebuffer objects are not available\n");
+    LogFailure("OpenGL device", "", "framebuffer objects are not available");
     return false;
   }
   Load(&gl_->GenerateMipmap, "glGenerateMipmap");
@@ -235,7 +236,7 @@ bool GLDevice::Init(void* sdlWindow) {
   gl_->FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorRb_);
   gl_->FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthRb_);
   if (gl_->CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-    std::fprintf(stderr, "OpenGL device: the 800 x 600 picture cannot be created\n");
+    LogFailure("OpenGL device", "", "the 800 x 600 picture cannot be created");
     return false;
   }
 

@@ -1,5 +1,6 @@
 #include "platform/gfx/image.h"
 
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -73,7 +74,8 @@ bool DecodeBmp(const uint8_t* data, size_t size, Image* out, std::string* error)
   if (!bitfields && bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)
     return Fail(error, "BMP: unsupported bit depth " + std::to_string(bpp));
 
-  // Channel masks: inside a V2+ header, else right after a plain 40-byte header.
+  // Channel masks: inside a V2+ header, else right after a plain 40-byte header. A header long enough to
+  // hold masks must hold every mask the compression asks for: the bytes after it are not masks.
   uint32_t masks[4] = {0, 0, 0, 0};
   uint64_t tableEnd = 14ull + headerSize;
   if (bitfields) {
@@ -81,7 +83,9 @@ bool DecodeBmp(const uint8_t* data, size_t size, Image* out, std::string* error)
     const uint8_t* m;
     if (headerSize >= 52) {
       m = h + 40;
-      if (headerSize >= 56) count = 4;
+      const int held = headerSize >= 56 ? 4 : 3;
+      if (count > held) return Fail(error, "BMP: a " + std::to_string(headerSize) + "-byte header holds no alpha mask");
+      count = held;
     } else {
       m = data + tableEnd;
       tableEnd += 4ull * count;
@@ -351,16 +355,14 @@ bool LoadImageFile(std::string_view gamePath, Image* out, std::string* error) {
   if (!out) return Fail(error, "no image to decode into");
   *out = Image{};
   FILE* f = OpenGameFile(gamePath, "rb");
-  if (!f) return Fail(error, "cannot open \"" + SjisToUtf8(gamePath) + "\"");
+  if (!f) return Fail(error, std::string("cannot open: ") + std::strerror(errno));
   std::vector<uint8_t> bytes;
   uint8_t chunk[65536];
   size_t n;
   while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
   const bool readError = std::ferror(f) != 0;
+  const int readErrno = errno;
   std::fclose(f);
-  if (readError) return Fail(error, "cannot read \"" + SjisToUtf8(gamePath) + "\"");
-  std::string why;
-  if (!DecodeImage(bytes.data(), bytes.size(), out, &why))
-    return Fail(error, SjisToUtf8(gamePath) + ": " + why);
-  return true;
+  if (readError) return Fail(error, std::string("cannot read: ") + std::strerror(readErrno));
+  return DecodeImage(bytes.data(), bytes.size(), out, error);
 }

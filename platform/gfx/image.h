@@ -26,5 +26,6 @@ ImageFormat DetectImageFormat(const uint8_t* data, size_t size);
 // Decodes a whole file held in memory. On failure returns false, leaves *out empty and says why in *error.
 bool DecodeImage(const uint8_t* data, size_t size, Image* out, std::string* error = nullptr);
 
-// Reads a file by its game path (either separator, trailing dot ignored, case-insensitive fallback).
+// Reads a file by its game path (either separator, trailing dot ignored, case-insensitive fallback). The
+// reason of a failure does not repeat the path.
 bool LoadImageFile(std::string_view gamePath, Image* out, std::string* error = nullptr);

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/log.h"
 #include "platform/gfx/image.h"
 
 namespace {
@@ -53,17 +54,24 @@ void Stretch(const Image& img, uint32_t* dst, UINT dw, UINT dh) {
   }
 }
 
+// A decoded picture, or why it could not be decoded.
+struct Decoded {
+  bool ok = false;
+  Image image;
+  std::string why;
+};
+
 // Images being decoded ahead of their load, by path.
 struct Prefetched {
   std::string path;
-  std::future<std::pair<bool, Image>> image;
+  std::future<Decoded> image;
 };
 std::mutex g_prefetchMutex;
 std::vector<Prefetched> g_prefetched;
 
 // The prefetched picture of `file`, if there is one: waits for its decoding and forgets it.
-bool TakePrefetched(const char* file, Image* img, bool* ok) {
-  std::future<std::pair<bool, Image>> pending;
+bool TakePrefetched(const char* file, Image* img, bool* ok, std::string* why) {
+  std::future<Decoded> pending;
   {
     std::lock_guard<std::mutex> lock(g_prefetchMutex);
     auto it = std::find_if(g_prefetched.begin(), g_prefetched.end(),
@@ -72,9 +80,10 @@ bool TakePrefetched(const char* file, Image* img, bool* ok) {
     pending = std::move(it->image);
     g_prefetched.erase(it);
   }
-  auto result = pending.get();
-  *ok = result.first;
-  *img = std::move(result.second);
+  Decoded result = pending.get();
+  *ok = result.ok;
+  *img = std::move(result.image);
+  *why = std::move(result.why);
   return true;
 }
 
@@ -88,9 +97,9 @@ void PrefetchImageFiles(std::initializer_list<const char*> files) {
     if (std::any_of(g_prefetched.begin(), g_prefetched.end(), [&](const Prefetched& p) { return p.path == path; }))
       continue;
     auto decode = [path] {
-      Image img;
-      const bool ok = LoadImageFile(path, &img);
-      return std::make_pair(ok, std::move(img));
+      Decoded d;
+      d.ok = LoadImageFile(path, &d.image, &d.why);
+      return d;
     };
     g_prefetched.push_back({path, std::async(std::launch::async, decode)});
   }
@@ -105,9 +114,14 @@ HRESULT D3DXCreateTextureFromFileExA(Device* device, const char* file, UINT widt
   if (!device || !file) return D3DERR_INVALIDCALL;
 
   Image img;
+  std::string why;
   bool decoded = false;
-  if (!TakePrefetched(file, &img, &decoded)) decoded = LoadImageFile(file, &img);
-  if (!decoded) return E_FAIL;
+  if (!TakePrefetched(file, &img, &decoded, &why)) decoded = LoadImageFile(file, &img, &why);
+  if (!decoded) {
+    // The caller draws without it; stderr says which picture and why.
+    LogFailure("picture", file, why);
+    return E_FAIL;
+  }
 
   if (colorKey != 0)
     for (uint32_t& p : img.pixels)
@@ -145,7 +159,10 @@ HRESULT D3DXCreateTextureFromFileExA(Device* device, const char* file, UINT widt
 
   Texture* tex = nullptr;
   HRESULT hr = device->CreateTexture(w, h, levels, alpha, std::move(texels), &tex);
-  if (FAILED(hr) || !tex) return FAILED(hr) ? hr : E_FAIL;
+  if (FAILED(hr) || !tex) {
+    LogFailure("picture", file, "the device cannot create a " + std::to_string(w) + " x " + std::to_string(h) + " texture");
+    return FAILED(hr) ? hr : E_FAIL;
+  }
   if (exactOnDevice) tex->AllowDroppingTexels();
   tex->MarkDirty();
   *out = tex;

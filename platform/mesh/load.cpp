@@ -1,6 +1,7 @@
 // The two .x loaders (one flattened mesh; a frame hierarchy through the program's allocator) and the
 // frame helpers.
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <new>
 #include <string>
 
+#include "platform/core/log.h"
 #include "platform/core/text.h"
 #include "platform/mesh/anim.h"
 #include "platform/mesh/hierarchy.h"
@@ -20,14 +22,17 @@
 
 namespace {
 
-bool ReadWholeFile(const char* path, std::string* out) {
-  if (!path) return false;
+bool ReadWholeFile(const char* path, std::string* out, std::string* why) {
   FILE* f = OpenGameFile(path, "rb");
-  if (!f) return false;
+  if (!f) {
+    *why = std::string("cannot open: ") + std::strerror(errno);
+    return false;
+  }
   char buf[65536];
   size_t n;
   while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out->append(buf, n);
   bool ok = !std::ferror(f);
+  if (!ok) *why = std::string("cannot read: ") + std::strerror(errno);
   std::fclose(f);
   return ok;
 }
@@ -37,7 +42,7 @@ bool ReadWholeFile(const char* path, std::string* out) {
 // game sees. Bounded by the size of the text kept; the least recently used go first.
 class SceneCache {
  public:
-  std::shared_ptr<const xfile::Scene> Parse(std::string_view contents) {
+  std::shared_ptr<const xfile::Scene> Parse(std::string_view contents, std::string* why) {
     const size_t hash = std::hash<std::string_view>{}(contents);
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -49,8 +54,7 @@ class SceneCache {
       }
     }
     auto scene = std::make_shared<xfile::Scene>();
-    std::string error;
-    if (!xfile::ReadScene(contents, scene.get(), &error)) return nullptr;
+    if (!xfile::ReadScene(contents, scene.get(), why)) return nullptr;
     if (contents.size() > kMaxBytes / 4) return scene;
     std::lock_guard<std::mutex> lock(mutex_);
     entries_.push_front(Entry{hash, std::string(contents), scene});
@@ -74,9 +78,9 @@ class SceneCache {
   size_t bytes_ = 0;
 };
 
-std::shared_ptr<const xfile::Scene> ParseScene(std::string_view contents) {
+std::shared_ptr<const xfile::Scene> ParseScene(std::string_view contents, std::string* why) {
   static SceneCache cache;
-  return cache.Parse(contents);
+  return cache.Parse(contents, why);
 }
 
 DWORD MeshFvf(bool colors) { return D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1 | (colors ? D3DFVF_DIFFUSE : 0); }
@@ -130,8 +134,8 @@ void CollectMeshes(const xfile::Frame& f, const Matrix& parent, std::vector<std:
 }
 
 HRESULT LoadStatic(std::string_view contents, DWORD options, Device* device, Buffer** adjacency, Buffer** materials,
-                   Buffer** effectInstances, DWORD* numMaterials, Mesh** mesh) {
-  const std::shared_ptr<const xfile::Scene> parsed = ParseScene(contents);
+                   Buffer** effectInstances, DWORD* numMaterials, Mesh** mesh, std::string* why) {
+  const std::shared_ptr<const xfile::Scene> parsed = ParseScene(contents, why);
   if (!parsed) return E_FAIL;
   const xfile::Scene& scene = *parsed;
   std::vector<std::pair<const xfile::MeshData*, Matrix>> parts;
@@ -173,7 +177,10 @@ HRESULT LoadStatic(std::string_view contents, DWORD options, Device* device, Buf
     posBase += used;
     for (DWORD a : m->attributes) all.attributes.push_back(anyList ? matBase + (m->hasMaterialList ? a : 0) : 0);
   }
-  if (all.NumFaces() == 0) return E_FAIL;
+  if (all.NumFaces() == 0) {
+    *why = "the file holds no faces";
+    return E_FAIL;
+  }
 
   Mesh* out = nullptr;
   HRESULT hr = MakeMesh(all, options, device, &out);
@@ -347,11 +354,14 @@ HRESULT MakeController(const xfile::Scene& scene, D3DXFRAME* root, AnimationCont
 }
 
 HRESULT LoadHierarchy(std::string_view contents, DWORD options, Device* device, ID3DXAllocateHierarchy* alloc,
-                      D3DXFRAME** root, AnimationController** controller) {
-  const std::shared_ptr<const xfile::Scene> parsed = ParseScene(contents);
+                      D3DXFRAME** root, AnimationController** controller, std::string* why) {
+  const std::shared_ptr<const xfile::Scene> parsed = ParseScene(contents, why);
   if (!parsed) return E_FAIL;
   const xfile::Scene& scene = *parsed;
-  if (scene.roots.empty()) return E_FAIL;
+  if (scene.roots.empty()) {
+    *why = "the file holds no frames";
+    return E_FAIL;
+  }
 
   HierarchyBuilder builder(options, device, alloc);
   D3DXFRAME* top = nullptr;
@@ -377,10 +387,10 @@ HRESULT LoadHierarchy(std::string_view contents, DWORD options, Device* device, 
   return S_OK;
 }
 
-}  // namespace
-
-HRESULT D3DXLoadMeshFromXInMemory(const void* data, DWORD size, DWORD options, Device* device, Buffer** adjacency,
-                                  Buffer** materials, Buffer** effectInstances, DWORD* numMaterials, Mesh** mesh) {
+// The loads from memory, with the reason of a failure for the loads from a file to report.
+HRESULT LoadMeshFromMemory(const void* data, DWORD size, DWORD options, Device* device, Buffer** adjacency,
+                           Buffer** materials, Buffer** effectInstances, DWORD* numMaterials, Mesh** mesh,
+                           std::string* why) {
   if (adjacency) *adjacency = nullptr;
   if (materials) *materials = nullptr;
   if (effectInstances) *effectInstances = nullptr;
@@ -390,16 +400,66 @@ HRESULT D3DXLoadMeshFromXInMemory(const void* data, DWORD size, DWORD options, D
   if (!data && size) return D3DERR_INVALIDCALL;
   try {
     return LoadStatic(std::string_view(static_cast<const char*>(data), size), options, device, adjacency, materials,
-                      effectInstances, numMaterials, mesh);
+                      effectInstances, numMaterials, mesh, why);
   } catch (const std::bad_alloc&) {
+    *why = "out of memory";
     return E_OUTOFMEMORY;
   }
+}
+
+HRESULT LoadHierarchyFromMemory(const void* data, DWORD size, DWORD options, Device* device,
+                                ID3DXAllocateHierarchy* alloc, void* userDataLoader, D3DXFRAME** root,
+                                AnimationController** controller, std::string* why) {
+  if (controller) *controller = nullptr;
+  if (!root) return D3DERR_INVALIDCALL;
+  *root = nullptr;
+  if (!alloc || userDataLoader || (!data && size)) return D3DERR_INVALIDCALL;
+  try {
+    return LoadHierarchy(std::string_view(static_cast<const char*>(data), size), options, device, alloc, root,
+                         controller, why);
+  } catch (const std::bad_alloc&) {
+    *why = "out of memory";
+    return E_OUTOFMEMORY;
+  }
+}
+
+// Reads a model file whole; false (with the reason logged) when it cannot be read.
+bool ReadModelFile(const char* file, std::string* contents) {
+  if (!file) return false;
+  if (!*file) {
+    LogFailure("model", "", "no file name given");
+    return false;
+  }
+  std::string why;
+  if (!ReadWholeFile(file, contents, &why)) {
+    LogFailure("model", file, why);
+    return false;
+  }
+  if (contents->size() > 0xFFFFFFFFu) {
+    LogFailure("model", file, "larger than 4 GiB");
+    return false;
+  }
+  return true;
+}
+
+void LogModelFailure(const char* file, HRESULT hr, const std::string& why) {
+  if (SUCCEEDED(hr)) return;
+  LogFailure("model", file, !why.empty() ? why : hr == E_OUTOFMEMORY ? "out of memory" : "cannot be built from its contents");
+}
+
+}  // namespace
+
+HRESULT D3DXLoadMeshFromXInMemory(const void* data, DWORD size, DWORD options, Device* device, Buffer** adjacency,
+                                  Buffer** materials, Buffer** effectInstances, DWORD* numMaterials, Mesh** mesh) {
+  std::string why;
+  return LoadMeshFromMemory(data, size, options, device, adjacency, materials, effectInstances, numMaterials, mesh,
+                            &why);
 }
 
 HRESULT D3DXLoadMeshFromXA(const char* file, DWORD options, Device* device, Buffer** adjacency, Buffer** materials,
                            Buffer** effectInstances, DWORD* numMaterials, Mesh** mesh) {
   std::string contents;
-  if (!ReadWholeFile(file, &contents) || contents.size() > 0xFFFFFFFFu) {
+  if (!ReadModelFile(file, &contents)) {
     if (adjacency) *adjacency = nullptr;
     if (materials) *materials = nullptr;
     if (effectInstances) *effectInstances = nullptr;
@@ -407,35 +467,33 @@ HRESULT D3DXLoadMeshFromXA(const char* file, DWORD options, Device* device, Buff
     if (mesh) *mesh = nullptr;
     return E_FAIL;
   }
-  return D3DXLoadMeshFromXInMemory(contents.data(), static_cast<DWORD>(contents.size()), options, device, adjacency,
-                                   materials, effectInstances, numMaterials, mesh);
+  std::string why;
+  const HRESULT hr = LoadMeshFromMemory(contents.data(), static_cast<DWORD>(contents.size()), options, device,
+                                        adjacency, materials, effectInstances, numMaterials, mesh, &why);
+  LogModelFailure(file, hr, why);
+  return hr;
 }
 
 HRESULT D3DXLoadMeshHierarchyFromXInMemory(const void* data, DWORD size, DWORD options, Device* device,
                                            ID3DXAllocateHierarchy* alloc, void* userDataLoader, D3DXFRAME** root,
                                            AnimationController** controller) {
-  if (controller) *controller = nullptr;
-  if (!root) return D3DERR_INVALIDCALL;
-  *root = nullptr;
-  if (!alloc || userDataLoader || (!data && size)) return D3DERR_INVALIDCALL;
-  try {
-    return LoadHierarchy(std::string_view(static_cast<const char*>(data), size), options, device, alloc, root,
-                         controller);
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
+  std::string why;
+  return LoadHierarchyFromMemory(data, size, options, device, alloc, userDataLoader, root, controller, &why);
 }
 
 HRESULT D3DXLoadMeshHierarchyFromXA(const char* file, DWORD options, Device* device, ID3DXAllocateHierarchy* alloc,
                                     void* userDataLoader, D3DXFRAME** root, AnimationController** controller) {
   std::string contents;
-  if (!ReadWholeFile(file, &contents) || contents.size() > 0xFFFFFFFFu) {
+  if (!ReadModelFile(file, &contents)) {
     if (controller) *controller = nullptr;
     if (root) *root = nullptr;
     return E_FAIL;
   }
-  return D3DXLoadMeshHierarchyFromXInMemory(contents.data(), static_cast<DWORD>(contents.size()), options, device,
-                                            alloc, userDataLoader, root, controller);
+  std::string why;
+  const HRESULT hr = LoadHierarchyFromMemory(contents.data(), static_cast<DWORD>(contents.size()), options, device,
+                                             alloc, userDataLoader, root, controller, &why);
+  LogModelFailure(file, hr, why);
+  return hr;
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/core/clock.h"
+#include "platform/core/log.h"
 #include "platform/core/text.h"
 
 struct Window {
@@ -176,7 +177,7 @@ bool HostInit(const HostConfig& config) {
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   if (!g_sdlUp) {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-      std::fprintf(stderr, "SDL video could not start: %s\n", SDL_GetError());
+      LogFailure("SDL video", "", SDL_GetError());
       return false;
     }
     g_sdlUp = true;
@@ -241,11 +242,11 @@ HWND CreateGameWindow(const char* titleSjis, int width, int height, WNDPROC proc
                                      flags | (wantGl ? SDL_WINDOW_OPENGL : 0));
   if (!sdl && wantGl) {
     // Without GL the window can still exist; the device then reports its own failure.
-    std::fprintf(stderr, "OpenGL window failed (%s); trying a plain window\n", SDL_GetError());
+    LogFailure("OpenGL window", "", std::string(SDL_GetError()) + "; trying a plain window");
     sdl = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
   }
   if (!sdl) {
-    std::fprintf(stderr, "window creation failed: %s\n", SDL_GetError());
+    LogFailure("window", "", SDL_GetError());
     return nullptr;
   }
   Window* w = new Window;
@@ -381,8 +382,7 @@ int ShowCursor(BOOL show) {
 int MessageBoxA(HWND, const char* textSjis, const char* captionSjis, UINT type) {
   std::string text = SjisToUtf8(textSjis ? textSjis : "");
   std::string caption = SjisToUtf8(captionSjis ? captionSjis : "");
-  std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
-  std::fflush(stderr);
+  LogFailure(caption, "", text);
   if (!g_sdlUp || g_config.headless) return IDOK;
 
   // A full-screen window would cover the box, and a captured mouse could not press its button.

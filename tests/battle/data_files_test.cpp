@@ -223,6 +223,23 @@ TEST(MapData, HugeCountsWithShortDataEndQuickly) {
   EXPECT_EQ(trees, 0);
 }
 
+TEST(MapData, HugeRowCountWithNegativeColumnCountEndsAtTheGrid) {
+  // No values per row: the rows past the grid drop nothing, so the reader must not walk through 2^31 of
+  // them before it reaches the trees.
+  for (const char* header : {"2147483646 -1\n", "2147483647 -2147483648\n"}) {
+    SCOPED_TRACE(header);
+    DataReader r = DataReader::FromBytes(std::string(header) + "1\n10.0,1.0,20.0,0.0,\n");
+    Grid h = {};
+    int trees = -1;
+    D3DXVECTOR3 pos[kMaxTrees];
+    ReadMapData(r, h, &trees, pos);
+    for (auto& col : h)
+      for (float v : col) ASSERT_EQ(v, 0.0f);
+    ASSERT_EQ(trees, 1);
+    EXPECT_EQ(pos[0], D3DXVECTOR3(10.0f, 1.0f, 20.0f));
+  }
+}
+
 TEST(Ground, HeightFollowsTheTriangleUnderThePoint) {
   Grid h = {};
   // Cell (3, 4): flat at 2.5, then a slope.

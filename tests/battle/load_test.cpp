@@ -2,9 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <cstdio>
 #include <string>
+#include <vector>
 
+#include "platform/core/text.h"
 #include "tests/battle/battle_fixture.h"
+#include "tests/support/log_capture.h"
 
 namespace {
 
@@ -107,6 +111,64 @@ TEST_F(Loading, MissingUnitKeyOrFileIsReportedAndLeavesZeros) {
   EXPECT_STREQ(b.lpCharData[1].Title, "");
 }
 
+TEST_F(Loading, RecordThatEndsBeforeItsModelIsReported) {
+  // A file cut inside a record: the key is there, the figures and the model are not.
+  Write("DATA/chardata000.data", "ミオ\n\n弓使い 0,20.0,0.0,30.0,0,11,30");
+  WithDevice device;
+  LogCapture log;
+  TestBattle b;
+  Roster(b, {"ミオ"});
+  EXPECT_FALSE(b.InitChardataLoad(b.lpCharData, b.CharNum));
+  EXPECT_EQ(log.Count({"kaldo: unit records \"DATA/chardata000.data\"", SjisToUtf8("ミオ")}), 1u) << log.Lines().size();
+}
+
+// The check at set-up that every unit can act: its skill table and the areas its skills name.
+TEST_F(Loading, SkillCheckNeedsEveryTableAndEveryAreaWhole) {
+  const std::string skills =
+      "ミオ\n#\n射撃 1.0,0, arrow 1.0,0,0,4,1, 射る。\n狙撃 1.5,8, volley 1.4,0,1,5,1, 射抜く。\n";
+  const std::string arrow = "arrow\n#\n1,5,2.0,\n-1.0,2.0,0.0,1.0,2.0,0.0,1.0,-1.0,0.0,-1.0,-1.0,0.0,\n";
+  const std::string volley = "volley\n#\n1,8,4.0,\n-2.0,2.0,0.0,2.0,2.0,0.0,2.0,-1.0,0.0,-2.0,-1.0,0.0,\n";
+  struct Case {
+    const char* name;
+    const char* skillFile;  // null: no file
+    const char* atkFile;
+    std::vector<std::string> logged;  // parts of the one line expected; empty when the check passes
+  };
+  const std::string cutTable = skills.substr(0, skills.find("volley") + 10);
+  const std::string noVolley = arrow;
+  const std::string emptyVolley = arrow + "volley\n#\n0,8,4.0,\n";
+  const std::string both = arrow + volley;
+  const std::string otherUnit = "ノエラ\n#\n攻撃 1.0,0, arrow 1.0,0,0,1,4, 打つ。\n";
+  const std::vector<Case> cases = {
+      {"everything there", skills.c_str(), both.c_str(), {}},
+      {"no skill file", nullptr, both.c_str(), {"skill tables \"DATA/skillList.data\"", "cannot be opened"}},
+      {"no area file", skills.c_str(), nullptr, {"attack areas \"DATA/atk.data\"", "cannot be opened"}},
+      {"no section for the unit", otherUnit.c_str(), both.c_str(), {"DATA/skillList.data", SjisToUtf8("ミオ")}},
+      {"table cut inside a record", cutTable.c_str(), both.c_str(), {"DATA/skillList.data", "read whole"}},
+      {"an area named nowhere", skills.c_str(), noVolley.c_str(), {"DATA/atk.data", "volley", SjisToUtf8("狙撃")}},
+      {"an area of no quads", skills.c_str(), emptyVolley.c_str(), {"DATA/atk.data", "volley"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove("DATA/skillList.data");
+    std::remove("DATA/atk.data");
+    if (c.skillFile) Write("DATA/skillList.data", c.skillFile);
+    if (c.atkFile) Write("DATA/atk.data", c.atkFile);
+    LogCapture log;
+    TestBattle b;
+    Roster(b, {"ミオ"});
+    b.lpCharData[0].SkillNum = 1;
+    EXPECT_EQ(b.CheckSkillData(), c.logged.empty());
+    EXPECT_EQ(b.lpSkill, nullptr);  // a check, not a load: the battle holds no table afterwards
+    if (c.logged.empty()) {
+      EXPECT_TRUE(log.Lines().empty());
+      continue;
+    }
+    ASSERT_EQ(log.Lines().size(), 1u);
+    for (const std::string& part : c.logged) EXPECT_NE(log.Lines()[0].find(part), std::string::npos) << log.Lines()[0];
+  }
+}
+
 TEST_F(Loading, SkillTableHoldsSkillNumPlusOneRecords) {
   Write("DATA/skillList.data",
         "ミオ\n#\n射撃 1.0,0, arrow 1.0,0,0,4,1, 射る。\n狙撃 1.5,8, arrow 1.4,0,0,5,1, 射抜く。\n"
@@ -159,4 +221,5 @@ TEST(ShippedData, NormalBattleLoads) {
     delete[] b.lpSkill;
     b.lpSkill = nullptr;
   }
+  EXPECT_TRUE(b.CheckSkillData());
 }

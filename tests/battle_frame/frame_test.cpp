@@ -5,14 +5,18 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "battle/battle.h"
+#include "tests/support/temp_data.h"
 #include "tests/support/headless_session.h"
+#include "tests/support/log_capture.h"
 #include "platform/audio/audio.h"
 #include "platform/audio/mci.h"
 #include "platform/core/clock.h"
+#include "platform/core/text.h"
 #include "skinmesh/skinmesh.h"
 
 // The scenes the battle hands over to, replaced here by ones that record how they were asked for.
@@ -607,5 +611,85 @@ TEST_P(HandsOver, AfterThePresentWithTheOutcomeOfThatMoment) {
 
 INSTANTIATE_TEST_SUITE_P(Outcomes, HandsOver,
                          ::testing::Values(HandOverCase{NEXT_RESULT, "result"}, HandOverCase{NEXT_TITLE, "title"}));
+
+// The data files a battle is built from, removed or damaged as a careless copy or a failing disk would.
+enum class Damage { Removed, CutInHalf, RandomBytes };
+
+void DamageFile(const std::string& path, Damage how) {
+  if (how == Damage::Removed) {
+    std::remove(path.c_str());
+    return;
+  }
+  std::string bytes = TempDataDir::Read(path);
+  if (how == Damage::CutInHalf) {
+    bytes.resize(bytes.size() / 2);
+  } else {
+    uint32_t x = 2463534242u;
+    for (char& c : bytes) {
+      x ^= x << 13;
+      x ^= x >> 17;
+      x ^= x << 5;
+      c = static_cast<char>(x & 0xFF);
+    }
+  }
+  TempDataDir::Write(path, bytes);
+}
+
+struct DataFileCase {
+  const char* path;
+  Damage how;
+  bool playable;  // the Parts' harmless cases: a flat field, a battle without effects
+};
+
+std::string DataFileCaseName(const ::testing::TestParamInfo<DataFileCase>& info) {
+  std::string name = info.param.path + 5;  // without "DATA/"
+  name = name.substr(0, name.find('.'));
+  static const char* const kHow[] = {"Removed", "CutInHalf", "RandomBytes"};
+  return name + "_" + kHow[static_cast<int>(info.param.how)];
+}
+
+class DataFiles : public BattleFrame, public ::testing::WithParamInterface<DataFileCase> {};
+
+TEST_P(DataFiles, AMissingUnitSkillOrAreaEndsTheProgramWithAMessageAndStatus1) {
+  TempDataDir dir;
+  DamageFile(GetParam().path, GetParam().how);
+  LogCapture log;
+  Start({1, 1, 1, 1}, MODE_NORMAL);
+  Frame();
+  MSG m;
+  int quitCode = -1;
+  while (PeekMessageA(&m))
+    if (!GetMessageA(&m)) quitCode = static_cast<int>(m.wParam);
+  if (GetParam().playable) {
+    EXPECT_NE(App.lpScene, nullptr);
+    EXPECT_EQ(lpD3DDevice->FrameCount(), 1u);
+    EXPECT_EQ(quitCode, -1);
+    return;
+  }
+  // Nothing was shown and nothing is left: the battle tore itself down (the leak check sees the rest).
+  EXPECT_EQ(App.lpScene, nullptr);
+  EXPECT_EQ(lpD3DDevice->FrameCount(), 0u);
+  EXPECT_EQ(quitCode, 1);
+  std::string lines;
+  for (const std::string& line : log.Lines()) lines += line + "\n";
+  EXPECT_EQ(log.Count({"kaldo: ERROR: ", SjisToUtf8("必要なファイルが見つかりません。ゲームは終了します")}), 1u) << lines;
+  EXPECT_GE(log.Count({std::string("\"") + GetParam().path + "\""}), 1u) << lines;
+  EXPECT_NE(mciSendStringA("play Heaven", nullptr, 0, nullptr), MCI_OK);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DamagedData, DataFiles,
+    ::testing::Values(DataFileCase{"DATA/chardata000.data", Damage::Removed, false},
+                      DataFileCase{"DATA/chardata000.data", Damage::CutInHalf, false},
+                      DataFileCase{"DATA/chardata000.data", Damage::RandomBytes, false},
+                      DataFileCase{"DATA/skillList.data", Damage::Removed, false},
+                      DataFileCase{"DATA/skillList.data", Damage::CutInHalf, false},
+                      DataFileCase{"DATA/skillList.data", Damage::RandomBytes, false},
+                      DataFileCase{"DATA/atk.data", Damage::Removed, false},
+                      DataFileCase{"DATA/atk.data", Damage::CutInHalf, false},
+                      DataFileCase{"DATA/atk.data", Damage::RandomBytes, false},
+                      DataFileCase{"DATA/mdata.data", Damage::Removed, true},
+                      DataFileCase{"DATA/effect.data", Damage::Removed, true}),
+    DataFileCaseName);
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "platform/audio/audio.h"
 #include "platform/core/clock.h"
 #include "riff_bytes.h"
+#include "tests/support/log_capture.h"
 
 using namespace riff_bytes;
 
@@ -122,6 +123,19 @@ TEST_F(MciTest, PlayWithoutNotifyAndFailedCommandsPostNothing) {
   EXPECT_NE(mciSendStringA(nullptr, nullptr, 0, kWindow), 0u);
   ClockAdvance(1000);
   EXPECT_TRUE(TakeMessages().empty());
+}
+
+TEST_F(MciTest, MusicThatCannotBeOpenedIsLoggedOnce) {
+  const std::string missing = dir_.Path("missing.mp3");
+  const std::string text = dir_.Write("SOUND/text.mp3", "not music at all");
+  for (const std::string& file : {missing, text}) {
+    SCOPED_TRACE(file);
+    LogCapture log;
+    EXPECT_NE(Send("open " + file + " alias gone"), 0u);
+    EXPECT_NE(Send("open " + file + " alias gone"), 0u);  // the same failure again: no second line
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_EQ(log.Lines()[0].rfind("kaldo: music \"" + file + "\": ", 0), 0u) << log.Lines()[0];
+  }
 }
 
 TEST_F(MciTest, HeavenLoopsOnItsNotificationAndStopsForGoodOnStop) {

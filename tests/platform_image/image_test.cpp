@@ -384,6 +384,7 @@ TEST(ImageDecode, BadFilesFailWithAReason) {
       {"BMP 9000 pixels wide", patched(18, 9000), "8192"},
       {"BMP most negative height", patched(22, 0x80000000u), "size"},
       {"BMP old 12-byte header", patched(14, 12), "header size"},
+      {"BMP alpha mask past a 54-byte header", AlphaMaskPastHeaderBmp(), "alpha mask"},
       {"BMP 2 bits per pixel", [&] { Bytes b = good; b[28] = 2; return b; }(), "bit depth"},
       {"PNG 9000 pixels wide", bigPng, "8192"},
       {"PNG cut in half", Bytes(png.begin(), png.begin() + png.size() / 2), "PNG"},

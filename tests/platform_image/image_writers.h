@@ -31,6 +31,25 @@ struct BmpSpec {
   uint32_t clrUsed = 0;
 };
 
+// Alpha bit fields (compression 6) in a 54-byte header, which holds only three masks: 68 bytes that end
+// where a fourth mask would end if it were read from the header. The one pixel lies inside the header.
+inline Bytes AlphaMaskPastHeaderBmp() {
+  Bytes b = {'B', 'M'};
+  Put32(b, 68);
+  Put32(b, 0);
+  Put32(b, 64);  // pixel offset
+  Put32(b, 54);  // header size
+  Put32(b, 1);
+  Put32(b, 1);
+  Put16(b, 1);
+  Put16(b, 32);
+  Put32(b, 6);
+  for (int i = 0; i < 5; ++i) Put32(b, 0);
+  for (uint32_t m : {0x00FF0000u, 0x0000FF00u, 0x000000FFu}) Put32(b, m);
+  Put16(b, 0);
+  return b;
+}
+
 // `values` are palette indices (1/4/8 bits), raw 16/32-bit words (bit fields, 16-bit plain, 32-bit plain)
 // or 0xRRGGBB (24 bits), top row first.
 inline Bytes WriteBmp(const BmpSpec& s, int w, int h, const std::vector<uint32_t>& values) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/platform_image/image_writers.h"
+#include "tests/support/log_capture.h"
 
 using namespace testimg;
 
@@ -120,14 +121,26 @@ TEST_F(TextureFromFile, ColourKeyMatchesAllFourBytes) {
 
 TEST_F(TextureFromFile, FailureGivesNullAndANegativeStatus) {
   ASSERT_TRUE(WriteFile("BMP/broken.png", Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0}));
-  for (const char* file : {"BMP/missing.bmp", "BMP/broken.png", "BMP"}) {
+  ASSERT_TRUE(WriteFile("BMP/White.bmp", AlphaMaskPastHeaderBmp()));
+  struct Case {
+    const char* file;
+    const char* why;  // part of the logged reason
+  };
+  for (const Case& c : {Case{"BMP/missing.bmp", "cannot open: No such file"}, Case{"BMP/broken.png", "PNG"},
+                        Case{"BMP", "cannot read: Is a directory"}, Case{"BMP/White.bmp", "alpha mask"}}) {
+    const char* file = c.file;
     SCOPED_TRACE(file);
+    LogCapture log;
     Texture* tex = reinterpret_cast<Texture*>(uintptr_t(0x1234));
     EXPECT_LT(LoadText(file, 256, 256, 0xFFFF00FFu, &tex), 0);
     EXPECT_EQ(tex, nullptr);
     tex = reinterpret_cast<Texture*>(uintptr_t(0x1234));
     EXPECT_LT(D3DXCreateTextureFromFileA(device_, file, &tex), 0);
     EXPECT_EQ(tex, nullptr);
+    // Two failed loads of one file, one line naming it and the reader's reason.
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_EQ(log.Lines()[0].rfind(std::string("kaldo: picture \"") + file + "\": ", 0), 0u) << log.Lines()[0];
+    EXPECT_NE(log.Lines()[0].find(c.why), std::string::npos) << log.Lines()[0];
   }
   Texture* tex = nullptr;
   EXPECT_LT(D3DXCreateTextureFromFileA(nullptr, "BMP/missing.bmp", &tex), 0);

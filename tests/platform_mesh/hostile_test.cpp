@@ -1,10 +1,13 @@
 // Damaged and hostile model files: every one must fail cleanly, leaving nothing allocated or linked.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 
 #include "mesh_test_util.h"
+#include "tests/support/log_capture.h"
 
 namespace {
 
@@ -132,6 +135,39 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"word where data goes", "xof 0302txt 0032\nFrame F { FrameTransformMatrix { one; } }"},
         BadCase{"unterminated template", "xof 0302txt 0032\ntemplate T { <ABC> DWORD x;"},
         BadCase{"unterminated reference", "xof 0302txt 0032\nFrame F { { G "}));
+
+// Loads from a file say on stderr, once per load, which model failed and why; loads from memory have no
+// file to name and say nothing.
+TEST(HostileFiles, AFailedLoadFromAFileLogsItsPathAndTheParsersReason) {
+  char dir[] = "/tmp/hostile_x_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string broken = std::string(dir) + "/broken.x";
+  const std::string missing = std::string(dir) + "/missing.x";
+  std::ofstream(broken, std::ios::binary) << "xof 0302txt 0032\nMesh { 3; 0;0;0;, 0;1;0;, 1;0;0;; 1; 3;0,1,3;; }";
+  Device* dev = CreateNullDevice();
+  struct Case {
+    const std::string* file;
+    const char* why;
+  };
+  for (const Case& c : {Case{&broken, "index"}, Case{&missing, "cannot open: No such file"}}) {
+    SCOPED_TRACE(*c.file);
+    LogCapture log;
+    Mesh* mesh = nullptr;
+    EXPECT_LT(D3DXLoadMeshFromXA(c.file->c_str(), D3DXMESH_MANAGED, dev, nullptr, nullptr, nullptr, nullptr, &mesh), 0);
+    RecordingAllocator alloc;
+    D3DXFRAME* root = nullptr;
+    EXPECT_LT(D3DXLoadMeshHierarchyFromXA(c.file->c_str(), D3DXMESH_MANAGED, dev, &alloc, nullptr, &root, nullptr), 0);
+    // Both loaders fail for the same reason: one line.
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_EQ(log.Lines()[0].rfind("kaldo: model \"" + *c.file + "\": ", 0), 0u) << log.Lines()[0];
+    EXPECT_NE(log.Lines()[0].find(c.why), std::string::npos) << log.Lines()[0];
+  }
+  LogCapture log;
+  EXPECT_EQ(LoadBothWays("not a model"), E_FAIL);
+  EXPECT_TRUE(log.Lines().empty());
+  dev->Release();
+  std::filesystem::remove_all(dir);
+}
 
 TEST(HostileFiles, DeepNestingIsRefused) {
   std::string text = "xof 0302txt 0032\n";

@@ -7,6 +7,7 @@
 #include "platform/audio/audio.h"
 #include "platform/core/clock.h"
 #include "riff_bytes.h"
+#include "tests/support/log_capture.h"
 
 using namespace riff_bytes;
 
@@ -104,11 +105,18 @@ TEST_F(SoundTest, RefusedOrMissingFilesTakeNoSlot) {
   sound_.LoadWavSound(longWav_.c_str());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    sound_.LoadWavSound(dir_.Write("bad.wav", c.bytes).c_str());
+    LogCapture log;
+    const std::string bad = dir_.Write("bad.wav", c.bytes);
+    sound_.LoadWavSound(bad.c_str());
+    sound_.LoadWavSound(bad.c_str());  // played again: refused again, logged once
     EXPECT_EQ(Busy(sound_), 1);
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_EQ(log.Lines()[0].rfind("kaldo: sound \"" + bad + "\": ", 0), 0u) << log.Lines()[0];
   }
+  LogCapture log;
   sound_.LoadWavSound(dir_.Path("WAV/none.wav").c_str());
   EXPECT_EQ(Busy(sound_), 1);
+  EXPECT_EQ(log.Count({"kaldo: sound", "none.wav", "cannot open: No such file"}), 1u);
   sound_.LoadWavSound(dir_.Write("tiny.wav", PcmWav(1, 8000, 8, 4)).c_str());
   EXPECT_EQ(Busy(sound_), 2);  // the smallest buffer the device makes
 }
