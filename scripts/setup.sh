@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Shared set-up of ./run and ./test: installs what is missing, configures and builds into $1 with the
-# CMake options that follow. The build also generates the game's content into data/.
+# CMake options that follow. The build also generates the game's content into data/. CC and CXX choose the
+# compiler (gcc by default, clang too); KALDO_JOBS caps the build's parallel jobs.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="$1"
@@ -14,6 +15,10 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
 )
+# clang, when CC or CXX asks for it (its sanitizer and libFuzzer runtimes come with it).
+if [[ "${CC:-}${CXX:-}" == *clang* ]]; then
+  packages+=(clang llvm)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
@@ -31,4 +36,4 @@ cmake -S "$root" -B "$build_dir" -G Ninja "$@" > "$build_dir/configure.log" 2>&1
   cat "$build_dir/configure.log"
   exit 1
 }
-cmake --build "$build_dir" --parallel "$(nproc)"
+cmake --build "$build_dir" --parallel "${KALDO_JOBS:-$(nproc)}"
