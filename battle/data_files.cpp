@@ -74,7 +74,9 @@ void ReadMapData(DataReader& r, float (&Height)[kFieldCells + 1][kFieldCells + 1
   const int64_t cols = m < 0 ? 0 : int64_t{m} + 1;
   bool surplusEnded = false;  // a surplus value failed to read: stop dropping
   for (int64_t i = 0; i < rows; ++i) {
-    if (i > kFieldCells && surplusEnded) break;
+    // Surplus rows are dropped while they still find values; rows of no cells (a negative column count)
+    // hold none, and counting through two billion of them would hang the load.
+    if (i > kFieldCells && (surplusEnded || cols == 0)) break;
     for (int64_t j = 0; j < cols; ++j) {
       float h = 0.0f;
       bool ok = r.Float(&h, true);

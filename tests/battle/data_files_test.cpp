@@ -223,6 +223,16 @@ TEST(MapData, HugeCountsWithShortDataEndQuickly) {
   EXPECT_EQ(trees, 0);
 }
 
+TEST(MapData, HugeRowCountWithoutColumnsEndsQuicklyAndTheTreesStillRead) {
+  DataReader r = DataReader::FromBytes("2147483647 -1\n2\n1.0,2.0,3.0,4.0,\n5.0,6.0,7.0,8.0,\n");
+  Grid h = {};
+  int trees = -1;
+  D3DXVECTOR3 pos[kMaxTrees];
+  ReadMapData(r, h, &trees, pos);
+  EXPECT_EQ(trees, 2);
+  EXPECT_EQ(pos[1], D3DXVECTOR3(5.0f, 6.0f, 7.0f));
+}
+
 TEST(Ground, HeightFollowsTheTriangleUnderThePoint) {
   Grid h = {};
   // Cell (3, 4): flat at 2.5, then a slope.
