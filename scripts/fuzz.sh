@@ -71,16 +71,19 @@ for t in "${targets[@]}"; do
 done
 wait
 
-printf '\n| target | executions | coverage (cov / ft) | corpus | findings |\n|---|---|---|---|---|\n'
+# Findings are crashes, leaks, timeouts and running out of memory; inputs libFuzzer only notes as slow
+# (slow-unit-*) are counted apart.
+printf '\n| target | executions | coverage (cov / ft) | corpus | findings | slow inputs |\n|---|---|---|---|---|---|\n'
 status=0
 for t in "${targets[@]}"; do
   log="$build/logs/$t.log"
   execs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | awk '{print $2}' | tail -1)
   cov=$(grep -o 'cov: [0-9]* ft: [0-9]*' "$log" | tail -1 | awk '{print $2 " / " $4}')
   corp=$(grep -o 'corp: [0-9]*/[0-9]*[a-zA-Z]*' "$log" | tail -1 | awk '{print $2}')
-  found=$(find "$build/findings/$t" -type f | wc -l)
+  found=$(find "$build/findings/$t" -type f ! -name 'slow-unit-*' | wc -l)
+  slow=$(find "$build/findings/$t" -type f -name 'slow-unit-*' | wc -l)
   ((found == 0)) || status=1
   [ "${execs:-0}" -ge "$runs" ] || status=1
-  printf '| fuzz_%s | %s | %s | %s | %s |\n' "$t" "${execs:-?}" "${cov:-?}" "${corp:-?}" "$found"
+  printf '| fuzz_%s | %s | %s | %s | %s | %s |\n' "$t" "${execs:-?}" "${cov:-?}" "${corp:-?}" "$found" "$slow"
 done
 exit $status
