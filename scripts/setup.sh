@@ -4,6 +4,7 @@
 # working directory, beside a copy of the tracked DATA/.
 #   scripts/setup.sh play|test <build dir> [cmake options...]
 # "play" installs what building and playing need; "test" adds the test and benchmark libraries.
+# CC and CXX choose the compiler (gcc by default, clang too); KALDO_JOBS caps the build's parallel jobs.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 purpose="$1"
@@ -26,6 +27,10 @@ case "$purpose" in
   test) packages+=(zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev) ;;
   *) echo "usage: $0 play|test <build dir> [cmake options...]" >&2; exit 2 ;;
 esac
+# clang, when CC or CXX asks for it (its sanitizer and libFuzzer runtimes come with it).
+if [[ "${CC:-}${CXX:-}" == *clang* ]]; then
+  packages+=(clang llvm)
+fi
 
 if command -v dpkg-query > /dev/null; then
   missing=()
@@ -59,4 +64,4 @@ cmake -S "$root" -B "$build_dir" -G Ninja "$@" > "$build_dir/configure.log" 2>&1
   cat "$build_dir/configure.log"
   exit 1
 }
-cmake --build "$build_dir" --parallel "$(nproc)"
+cmake --build "$build_dir" --parallel "${KALDO_JOBS:-$(nproc)}"

@@ -210,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Banners, EndStillHandsOverWhenTheFadeFindsNoFreeSlot) {
   b->Phase = PHASE_END;
   b->TarnFlg = false;
-  for (int i = 0; i < EFFECT_SLOT_NUM; ++i) {
+  for (UINT i = 0; i < EFFECT_SLOT_NUM; ++i) {
     b->Effect.SetEffect(b->lpEffectTex, D3DXVECTOR2(1024.0f, 1024.0f), D3DXVECTOR2(1.0f, 1000.0f),
                         D3DXVECTOR2(1.0f, 1.0f), D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(0, 0, 0), EK_S_FADEOUT_0);
   }

@@ -152,7 +152,7 @@ TEST_F(WindowTest, GetReturnsZeroForQuitAndDispatchReachesTheProcedure) {
 // The music player posts its notifications from the audio thread.
 TEST_F(WindowTest, MessagesPostedFromAnotherThreadArriveInOrder) {
   constexpr int kCount = 2000;
-  std::thread poster([this] {
+  std::thread poster([] {
     for (int i = 0; i < kCount; ++i) PostMessageA(GetMainWindow(), MM_MCINOTIFY, static_cast<WPARAM>(i), 0);
   });
   for (int i = 0; i < kCount; ++i) {

@@ -1,8 +1,9 @@
-// libFuzzer entry: model file contents through both loaders, the skin conversion and the controller.
+// Model file contents through both loaders, the skin conversion and the controller.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
+#include "fuzz/targets.h"
 #include "platform/mesh/anim.h"
 #include "platform/mesh/hierarchy.h"
 #include "platform/mesh/mesh.h"
@@ -62,7 +63,7 @@ struct Alloc : ID3DXAllocateHierarchy {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int FuzzXFile(const uint8_t* data, size_t size) {
   Alloc alloc;
   D3DXFRAME* root = nullptr;
   AnimationController* ctrl = nullptr;
@@ -75,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     D3DXFrameDestroy(root, &alloc);
     SafeRelease(ctrl);
   }
-  if (alloc.live != 0) std::abort();
+  if (alloc.live != 0) FuzzFault("the hierarchy was not freed whole");
   Mesh* mesh = nullptr;
   Buffer* mats = nullptr;
   DWORD n = 0;
