@@ -11,16 +11,18 @@
 #include "scenes/result.h"
 #include "scenes/starting.h"
 #include "temp_data.h"
-#include "tests/support/headless_session.h"
+#include "tests/support/headless_game.h"
 
 namespace {
 
 class ScenesOnGL : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(StartHeadlessGLSession("scenes")); }
+  void SetUp() override { ASSERT_TRUE(game_.Start("scenes")); }
   void TearDown() override {
-    EndHeadlessGLSession();
+    game_.End();
   }
+
+  HeadlessGLGame game_;
 
   // One drawing of a screen on a cleared back buffer, read back before it is presented.
   template <typename F>

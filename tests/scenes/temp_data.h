@@ -10,21 +10,21 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/temp_dir.h"
+
 class TempDataDir {
  public:
   TempDataDir() {
     namespace fs = std::filesystem;
     old_ = fs::current_path();
-    char tmpl[] = "/tmp/kaldo_scenes_XXXXXX";
-    root_ = mkdtemp(tmpl);
+    const fs::path& root = dir_.Path();
     const fs::path data = fs::path(KALDO_SOURCE_DIR) / "data";
-    for (const char* d : {"BMP", "WAV", "SOUND", "XFILE"}) fs::create_directory_symlink(data / d, root_ / d);
-    fs::copy(data / "DATA", root_ / "DATA", fs::copy_options::recursive);
-    fs::current_path(root_);
+    for (const char* d : {"BMP", "WAV", "SOUND", "XFILE"}) fs::create_directory_symlink(data / d, root / d);
+    fs::copy(data / "DATA", root / "DATA", fs::copy_options::recursive);
+    fs::current_path(root);
   }
   ~TempDataDir() {
     std::filesystem::current_path(old_);
-    std::filesystem::remove_all(root_);
   }
   static std::string Read(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -39,6 +39,6 @@ class TempDataDir {
   static bool Exists(const std::string& path) { return std::filesystem::exists(path); }
 
  private:
+  TempDir dir_{"kaldo_scenes"};
   std::filesystem::path old_;
-  std::filesystem::path root_;
 };
