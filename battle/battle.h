@@ -93,6 +93,8 @@ class Battle : public BaseScene {
   // ---- Life cycle and frame ----
   int GameInit(BYTE* charaS, int stage, int mode);
   void GameUpdateProc();
+  // The current phase's input handler (none during a cut-in) and its step, phases tested in ascending order.
+  void DispatchPhases();
   int GameDrawFrame();
   void GameEnd();
   // Says that a file the battle needs is missing, as the title does for the score file, tears the battle

@@ -162,7 +162,7 @@ int Battle::GameInit(BYTE* charaS, int stage, int mode) {
   return 0;
 }
 
-void Battle::GameUpdateProc() {
+void Battle::DispatchPhases() {
   // Each test reads Phase afresh: a handler that moves to a later phase lets that phase's step run now.
   if (Phase == PHASE_START) {
     if (CutInNo == CUTIN_NONE) Input.Input_00();
@@ -206,7 +206,10 @@ void Battle::GameUpdateProc() {
   if (Phase == PHASE_TURN_MENU && CutInNo == CUTIN_NONE) Input.Input_8();
   if (Phase == PHASE_ENEMY && CutInNo == CUTIN_NONE) Input.Input_9();
   if (Phase == PHASE_END && CutInNo == CUTIN_NONE) Input.Input_10();
+}
 
+void Battle::GameUpdateProc() {
+  DispatchPhases();
   if (Phase != PHASE_ACTION && Phase != PHASE_DAMAGE) {
     for (int i = 0; i < CharNum; ++i) {
       if (lpCharData[i].LiveFlg != 1) continue;

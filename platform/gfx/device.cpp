@@ -229,21 +229,7 @@ void Device::PaceFrame() {
   lastPresentUs_ = now;
 }
 
-void Device::NoteDraw(D3DPRIMITIVETYPE type, UINT primitives) {
-  ++drawCalls_;
-  if (!observer_) return;
-  DrawEvent e{type,
-              primitives,
-              fvf_,
-              texture_,
-              world_[0],
-              rs_[D3DRS_LIGHTING] != 0,
-              rs_[D3DRS_ZWRITEENABLE] != 0,
-              rs_[D3DRS_CULLMODE],
-              material_,
-              tag_};
-  observer_(e);
-}
+void Device::NoteDraw(D3DPRIMITIVETYPE, UINT) { ++drawCalls_; }
 
 HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT count, const void* vertices, UINT) {
   if (!vertices) return D3DERR_INVALIDCALL;

@@ -221,20 +221,6 @@ class Surface : public RefCounted {};
 using IDirect3DSurface9 = Surface;
 using LPDIRECT3DSURFACE9 = Surface*;
 
-// What a draw call looked like, for tests that check the order and state of drawing.
-struct DrawEvent {
-  D3DPRIMITIVETYPE type;
-  UINT primitives;
-  DWORD fvf;
-  const Texture* texture;
-  Matrix world;
-  bool lighting;
-  bool zwrite;
-  DWORD cull;
-  D3DMATERIAL9 material;
-  const char* tag;  // set by the caller with SetDrawTag; null otherwise
-};
-
 class Device : public RefCounted {
  public:
   Device();
@@ -299,8 +285,7 @@ class Device : public RefCounted {
   bool Paced() const { return paced_; }
   uint64_t FrameCount() const { return frames_; }
   uint64_t DrawCallCount() const { return drawCalls_; }
-  // Every draw call is reported here when set.
-  void SetDrawObserver(std::function<void(const DrawEvent&)> observer) { observer_ = std::move(observer); }
+  // Names what the following draws are for, so that a recording test device can tell them apart.
   void SetDrawTag(const char* tag) { tag_ = tag; }
   bool InScene() const { return inScene_; }
 
@@ -309,7 +294,7 @@ class Device : public RefCounted {
 
  protected:
   ~Device() override;
-  // Reports a draw to the observer and counts it; backends call it for every draw they perform.
+  // Counts a draw; backends call it for every draw they perform.
   void NoteDraw(D3DPRIMITIVETYPE type, UINT primitives);
   // Sleeps so that Present returns at most 60 times per second (when pacing is on).
   void PaceFrame();
@@ -330,7 +315,6 @@ class Device : public RefCounted {
   uint64_t frames_ = 0;
   uint64_t drawCalls_ = 0;
   uint64_t lastPresentUs_ = 0;
-  std::function<void(const DrawEvent&)> observer_;
   const char* tag_ = nullptr;
 };
 using IDirect3DDevice9 = Device;

@@ -7,11 +7,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "battle/battle.h"
 #include "platform/mesh/mesh.h"
 #include "skinmesh/skinmesh.h"
+#include "tests/support/temp_dir.h"
 
 class TestBattle : public Battle {
  public:
@@ -65,6 +67,25 @@ inline CHARDATA_2 Unit(float x, float z, bool enemy, float move = 12.0f, bool li
   return u;
 }
 
+// A square fence of half side `half` around the area's centre, bottom -1 and top 2.5, the way the data
+// files draw their areas.
+inline void SquareArea(ATK* atk, float half, float reach, int range, int16_t type) {
+  const float c[4][2] = {{-half, -half}, {half, -half}, {half, half}, {-half, half}};
+  for (int q = 0; q < 4; ++q) {
+    const float* a = c[q];
+    const float* b = c[(q + 1) % 4];
+    atk->AreaVtx[q * 4 + 0].Pos = D3DXVECTOR3(a[0], 2.5f, a[1]);
+    atk->AreaVtx[q * 4 + 1].Pos = D3DXVECTOR3(b[0], 2.5f, b[1]);
+    atk->AreaVtx[q * 4 + 2].Pos = D3DXVECTOR3(b[0], -1.0f, b[1]);
+    atk->AreaVtx[q * 4 + 3].Pos = D3DXVECTOR3(a[0], -1.0f, a[1]);
+  }
+  atk->AreaQuadNum = 4;
+  atk->AreaRange = range;
+  atk->AreaOffset = D3DXVECTOR3(0.0f, 0.0f, reach);
+  atk->AtkType = type;
+  atk->ReAimFlg = true;
+}
+
 // Runs the test in a directory of its own, holding only the files it writes.
 class InTempDir : public ::testing::Test {
  protected:
@@ -72,18 +93,18 @@ class InTempDir : public ::testing::Test {
     char cwd[PATH_MAX];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
     home_ = cwd;
-    char tmpl[] = "/tmp/battle_test_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    temp_.emplace("battle_test");
+    dir_ = temp_->Path();
     std::filesystem::create_directory(dir_ / "DATA");
     ASSERT_EQ(chdir(dir_.c_str()), 0);
   }
   void TearDown() override {
     EXPECT_EQ(chdir(home_.c_str()), 0);
-    std::filesystem::remove_all(dir_);
+    temp_.reset();
   }
   void Write(const std::string& name, const std::string& bytes) {
     std::ofstream(dir_ / name, std::ios::binary) << bytes;
   }
+  std::optional<TempDir> temp_;
   std::filesystem::path home_, dir_;
 };

@@ -25,6 +25,7 @@ TEST(DataFuzz, UnitRecordsStayInsideTheirFields) {
   ASSERT_FALSE(seed.empty());
   const char* keys[] = {"ガルデン", "ミオ", "エルミナ", "ノエラ", "弱緑スライム", "緑スライム", "強赤スライム"};
   std::mt19937 rng(1234);
+  ParserReach reach;
   for (int round = 0; round < kRounds; ++round) {
     std::string text = seed;
     MutateText(text, rng);
@@ -34,13 +35,14 @@ TEST(DataFuzz, UnitRecordsStayInsideTheirFields) {
       auto model = std::make_unique<char[]>(kModelPathSize);
       char(&path)[kModelPathSize] = *reinterpret_cast<char(*)[kModelPathSize]>(model.get());
       path[0] = '\0';
-      ReadCharRecord(r, key, unit.get(), path);
+      reach.Count(ReadCharRecord(r, key, unit.get(), path));
       ASSERT_TRUE(Terminated(unit->Title, sizeof unit->Title));
       ASSERT_TRUE(Terminated(path, kModelPathSize));
       ASSERT_GE(unit->SkillNum, 0);
       ASSERT_LE(unit->EnemyFlg, 1);
     }
   }
+  EXPECT_TRUE(reach.Most());
 }
 
 TEST(DataFuzz, SkillTablesStayInsideTheirRecords) {
@@ -48,6 +50,7 @@ TEST(DataFuzz, SkillTablesStayInsideTheirRecords) {
   ASSERT_FALSE(seed.empty());
   const char* keys[] = {"ガルデン", "ノエラ", "緑スライム", "赤スライム"};
   std::mt19937 rng(99);
+  ParserReach reach;
   for (int round = 0; round < kRounds; ++round) {
     std::string text = seed;
     MutateText(text, rng);
@@ -55,7 +58,7 @@ TEST(DataFuzz, SkillTablesStayInsideTheirRecords) {
       DataReader r = DataReader::FromBytes(text);
       const int count = 1 + round % 5;
       auto table = std::make_unique<SKILL[]>(count);  // exactly the table's size
-      ReadSkillTable(r, key, table.get(), count);
+      reach.Count(ReadSkillTable(r, key, table.get(), count));
       for (int i = 0; i < count; ++i) {
         ASSERT_TRUE(Terminated(table[i].Name, sizeof table[i].Name));
         ASSERT_LE(std::strlen(table[i].AreaName), 15u);
@@ -64,12 +67,14 @@ TEST(DataFuzz, SkillTablesStayInsideTheirRecords) {
       }
     }
   }
+  EXPECT_TRUE(reach.Most());
 }
 
 TEST(DataFuzz, MapStaysInsideTheGridAndTreeTable) {
   const std::string seed = ReadWholeFile(kMapDataPath);
   ASSERT_FALSE(seed.empty());
   std::mt19937 rng(7);
+  ParserReach reach;  // read through at least half the text: past the grid's counts into its rows
   for (int round = 0; round < kRounds; ++round) {
     std::string text = seed;
     MutateText(text, rng);
@@ -81,10 +86,12 @@ TEST(DataFuzz, MapStaysInsideTheGridAndTreeTable) {
     int treeNum = -1;
     ReadMapData(r, *reinterpret_cast<float(*)[kFieldCells + 1][kFieldCells + 1]>(height.get()), &treeNum,
                 *reinterpret_cast<D3DXVECTOR3(*)[kMaxTrees]>(trees.get()));
+    reach.Count(r.Position() > text.size() / 2);
     ASSERT_GE(treeNum, 0);
     ASSERT_LE(treeNum, kMaxTrees);
     const float h = GroundHeight(*reinterpret_cast<float(*)[kFieldCells + 1][kFieldCells + 1]>(height.get()),
                                  trees[0].x, trees[0].z);
     ASSERT_FALSE(h < 0.0f);
   }
+  EXPECT_TRUE(reach.Most());
 }

@@ -169,17 +169,17 @@ class Display : public ActionTest {
   }
   // Frames until the display ends (at most 200), counting the digit quads drawn on the way.
   int Run(int action, int* quads) {
-    lpD3DDevice->SetDrawObserver([&](const DrawEvent& e) {
+    AsRecorder(lpD3DDevice).onDraw = [&](const DrawEvent& e) {
       if (e.texture == b_.lpMenuTex) *quads += static_cast<int>(e.primitives) / 2;
-    });
+    };
     for (int frame = 1; frame <= 200; ++frame) {
       b_.RenderDamege(b_.lpCharData, &b_.Atk, action, &view_, &proj_);
       if (b_.Phase != PHASE_DAMAGE) {
-        lpD3DDevice->SetDrawObserver(nullptr);
+        AsRecorder(lpD3DDevice).onDraw = nullptr;
         return frame;
       }
     }
-    lpD3DDevice->SetDrawObserver(nullptr);
+    AsRecorder(lpD3DDevice).onDraw = nullptr;
     return -1;
   }
   TestBattle b_;

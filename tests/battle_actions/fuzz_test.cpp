@@ -22,13 +22,14 @@ TEST(ActionDataFuzz, CueReaderStaysInsideItsRecords) {
   const std::string original = ReadWholeFile(kEffectDataPath);
   ASSERT_FALSE(original.empty());
   std::mt19937 rng(20261214);
+  ParserReach reach;
   for (int round = 0; round < 1500; ++round) {
     std::string bytes = original;
     MutateText(bytes, rng);
     ATK atk;
     for (int k = 0; k < 4; ++k) {
       DataReader r = DataReader::FromBytes(bytes);
-      ReadEffectCues(r, kUnits[k], kSkills[k], &atk);
+      reach.Count(ReadEffectCues(r, kUnits[k], kSkills[k], &atk));
       ASSERT_GE(atk.EffectPointNum, 0);
       ASSERT_EQ(atk.lpEffectPoint == nullptr, atk.EffectPointNum == 0);
       for (int i = 0; i < atk.EffectPointNum; ++i) {
@@ -38,12 +39,14 @@ TEST(ActionDataFuzz, CueReaderStaysInsideItsRecords) {
     }
     delete[] atk.lpEffectPoint;
   }
+  EXPECT_TRUE(reach.Most());
 }
 
 TEST(ActionDataFuzz, AreaReaderStaysInsideItsRecords) {
   const std::string original = ReadWholeFile(kAtkDataPath);
   ASSERT_FALSE(original.empty());
   std::mt19937 rng(1214);
+  ParserReach reach;
   for (int round = 0; round < 1500; ++round) {
     std::string bytes = original;
     MutateText(bytes, rng);
@@ -51,10 +54,11 @@ TEST(ActionDataFuzz, AreaReaderStaysInsideItsRecords) {
       ATK atk;
       DataReader r = DataReader::FromBytes(bytes);
       const float scale = (round % 3 == 0) ? 1e30f : 1.4f;
-      ReadAttackArea(r, area, scale, &atk);
+      reach.Count(ReadAttackArea(r, area, scale, &atk));
       ASSERT_GE(atk.AreaQuadNum, 0);
       ASSERT_LE(atk.AreaQuadNum, kMaxAreaQuads);
       ColourArea(&atk);
     }
   }
+  EXPECT_TRUE(reach.Most());
 }

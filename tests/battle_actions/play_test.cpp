@@ -4,7 +4,7 @@
 
 #include "battle/action_data.h"
 #include "battle/battle.h"
-#include "tests/support/headless_session.h"
+#include "tests/support/headless_game.h"
 #include "platform/audio/audio.h"
 #include "platform/core/clock.h"
 #include "skinmesh/skinmesh.h"
@@ -14,14 +14,14 @@ namespace {
 class Play : public ::testing::Test {
  protected:
   void SetUp() override {
-    StartHeadlessSession(RECT{40, 20, 840, 620});
+    StartHeadlessGame(RECT{40, 20, 840, 620});
     const BYTE charaS[4] = {1, 0, 0, 0};
     b_ = static_cast<Battle*>(StartBattleDirectly(&App, charaS, 0, MODE_NORMAL));
   }
   void TearDown() override {
     b_->GameEnd();
     delete b_;
-    EndHeadlessSession();
+    EndHeadlessGame();
   }
   int BusyEffects() const {
     int n = 0;

@@ -11,7 +11,14 @@ namespace {
 using Cell = std::array<float, 8>;  // screen left, top, right, bottom; source left, top, right, bottom
 
 Cell Of(const SpriteQuad& q) {
-  return Cell{q.left, q.top, q.right, q.bottom, q.srcLeft, q.srcTop, q.srcRight, q.srcBottom};
+  return Cell{q.x,
+              q.y,
+              q.right,
+              q.bottom,
+              static_cast<float>(q.l),
+              static_cast<float>(q.t),
+              static_cast<float>(q.r),
+              static_cast<float>(q.b)};
 }
 
 // What one frame of a banner drew.
@@ -257,9 +264,9 @@ TEST_P(CutIns, SlidesInHoldsSlidesOutAndClearsItselfAfter145Frames) {
     EXPECT_EQ(q[0].texture, b->lpCutinTex);
     EXPECT_EQ(Of(q[0]), (Cell{0, 250, 800, 350, 0, row, 800, row + 100}));
     // The text's right edge stays at the screen's.
-    EXPECT_EQ(q[1].srcTop, 200.0f + row);
+    EXPECT_EQ(q[1].t, 200.0f + row);
     EXPECT_EQ(q[1].right, 800.0f);
-    EXPECT_EQ(q[1].srcRight - q[1].srcLeft, 800.0f - q[1].left);
+    EXPECT_EQ(q[1].r - q[1].l, 800.0f - q[1].x);
     EXPECT_EQ(q[1].color, q[0].color);
   }
   struct Seen {
@@ -272,7 +279,7 @@ TEST_P(CutIns, SlidesInHoldsSlidesOutAndClearsItselfAfter145Frames) {
                  Seen{145, -780, 0}}) {
     SCOPED_TRACE(s.frame);
     const SpriteQuad& text = frames[s.frame - 1].quads[1];
-    EXPECT_EQ(text.left, s.x);
+    EXPECT_EQ(text.x, s.x);
     EXPECT_EQ(text.alpha(), s.alpha);
   }
 }

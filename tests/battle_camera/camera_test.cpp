@@ -265,10 +265,10 @@ TEST_F(Camera, HoldingTheRightButtonStopsThePanAndReleasingResumesIt) {
   for (int k = 0; k < 5; ++k) Step();
   const float held = b->RotY;
   EXPECT_NEAR(held, 201.0f, 1e-3f);
-  host_input::SetKey(VK_RBUTTON, true);
+  ScriptedInput::Hold(VK_RBUTTON);
   for (int k = 0; k < 20; ++k) Step();
   EXPECT_EQ(b->RotY, held);
-  host_input::SetKey(VK_RBUTTON, false);
+  ScriptedInput::Release(VK_RBUTTON);
   Step();
   EXPECT_EQ(b->RotY, held + 0.2f);
 }
@@ -292,14 +292,14 @@ TEST_F(Camera, IndicatorFlipsInTwelveFramesAndThenAcceptsTheKeyAgain) {
     ASSERT_EQ(Quads().size(), 2u);
     const SpriteQuad& label = Quads()[0];
     EXPECT_EQ(label.texture, b->lpMenuTex);
-    EXPECT_EQ((std::array<float, 8>{label.left, label.top, label.right, label.bottom, label.srcLeft, label.srcTop,
-                                    label.srcRight, label.srcBottom}),
-              (std::array<float, 8>{20, 500, 220, 530, 200, 320, 400, 350}));
+    EXPECT_EQ((std::array<float, 4>{label.x, label.y, label.right, label.bottom}),
+              (std::array<float, 4>{20, 500, 220, 530}));
+    EXPECT_TRUE(label.Cell(200, 320, 400, 350));
     const SpriteQuad& name = Quads()[1];
     EXPECT_EQ(name.color, 0xFFFFFFFFu);
-    EXPECT_EQ(name.top, 530.0f);
-    EXPECT_EQ(name.srcRight - name.srcLeft, 140.0f);
-    shown.push_back(Shown{name.srcTop, name.right - name.left, name.left});
+    EXPECT_EQ(name.y, 530.0f);
+    EXPECT_EQ(name.r - name.l, 140);
+    shown.push_back(Shown{static_cast<float>(name.t), name.right - name.x, name.x});
     waiting.push_back(b->Input.CameraChangeFlg);
   }
   const float widths[14] = {0.8f, 0.6f, 0.4f, 0.2f, 0.0f, -0.2f, 0.0f, 0.2f, 0.4f, 0.6f, 0.8f, 1.0f, 1.0f, 1.0f};

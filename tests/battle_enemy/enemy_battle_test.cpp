@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "battle/battle.h"
-#include "tests/support/headless_session.h"
+#include "tests/support/headless_game.h"
 #include "platform/audio/audio.h"
 #include "platform/core/clock.h"
 #include "platform/core/refcount.h"
@@ -14,13 +14,13 @@ namespace {
 
 class EnemyBattle : public ::testing::Test {
  protected:
-  void SetUp() override { StartHeadlessSession(); }
+  void SetUp() override { StartHeadlessGame(); }
   void TearDown() override {
     if (App.lpScene) {
       static_cast<Battle*>(App.lpScene)->GameEnd();
       delete App.lpScene;
     }
-    EndHeadlessSession();
+    EndHeadlessGame();
   }
 };
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/battle/battle_fixture.h"
+#include "tests/support/scripted_input.h"
 
 namespace {
 
@@ -75,12 +76,12 @@ class EnemyTurn : public InTempDir {
     Write("DATA/skillList.data", kSkills);
     Write("DATA/atk.data", kAreas);
     lpD3DDevice = CreateNullDevice();
-    host_input::Reset();
+    ScriptedInput::Reset();
     WinX = 400;
     WinY = 300;
   }
   void TearDown() override {
-    host_input::Reset();
+    ScriptedInput::Reset();
     lpD3DDevice->Release();
     lpD3DDevice = nullptr;
     InTempDir::TearDown();
@@ -450,7 +451,7 @@ TEST_F(EnemyTurn, CKeyTogglesTheActionViewOnItsReleaseOncePerIndicatorFlip) {
   Prepare(b, {{20, 20, false}, {100, 100, true}});
   b.CutInNo = CUTIN_ENEMY;  // the key is read even while the banner runs
   auto frame = [&](bool cDown) {
-    host_input::SetKey('C', cDown);
+    ScriptedInput::Set('C', cDown);
     b.Input.Input_9();
   };
   frame(true);

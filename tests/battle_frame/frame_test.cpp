@@ -10,14 +10,16 @@
 #include <vector>
 
 #include "battle/battle.h"
-#include "tests/support/temp_data.h"
-#include "tests/support/headless_session.h"
+#include "tests/support/headless_game.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/temp_data.h"
 #include "platform/audio/audio.h"
 #include "platform/audio/mci.h"
 #include "platform/core/clock.h"
 #include "platform/core/text.h"
 #include "skinmesh/skinmesh.h"
+#include "tests/support/recording_device.h"
+#include "tests/support/scripted_input.h"
 
 // The scenes the battle hands over to, replaced here by ones that record how they were asked for.
 struct HandOver {
@@ -50,14 +52,14 @@ class BattleFrame : public ::testing::Test {
  protected:
   void SetUp() override {
     g_handOver = HandOver{};
-    StartHeadlessSession(RECT{40, 20, 840, 620});
+    StartHeadlessGame(RECT{40, 20, 840, 620}, new RecordingDevice);
   }
   void TearDown() override {
     if (App.lpScene) {
       static_cast<Battle*>(App.lpScene)->GameEnd();
       delete App.lpScene;
     }
-    EndHeadlessSession();
+    EndHeadlessGame();
   }
 
   Battle* Start(std::array<BYTE, 4> charaS, int mode) {
@@ -77,7 +79,7 @@ class BattleFrame : public ::testing::Test {
 
   // One frame through the application, with the left button as given.
   void Frame(bool leftDown = false) {
-    host_input::SetKey(VK_LBUTTON, leftDown);
+    ScriptedInput::Set(VK_LBUTTON, leftDown);
     App.Run();
   }
 };
@@ -192,7 +194,7 @@ TEST_F(BattleFrame, EachFrameUpdatesThenPlacesTheCameraThenDraws) {
   Battle* b = Start({1, 1, 1, 1}, MODE_NORMAL);
   std::vector<FirstDraw> seen;
   bool first = true;
-  lpD3DDevice->SetDrawObserver([&](const DrawEvent&) {
+  AsRecorder(lpD3DDevice).onDraw = [&](const DrawEvent&) {
     if (!first) return;
     first = false;
     FirstDraw f;
@@ -202,7 +204,7 @@ TEST_F(BattleFrame, EachFrameUpdatesThenPlacesTheCameraThenDraws) {
     f.cameraPos = b->CameraPos;
     lpD3DDevice->GetTransform(D3DTS_VIEW, &f.view);
     seen.push_back(f);
-  });
+  };
   std::vector<double> after;
   // Two frames of the opening, then a left click, whose release ends the opening.
   for (bool left : {false, true, false}) {
@@ -283,7 +285,7 @@ TEST_F(BattleFrame, FieldIsDrawnInItsFixedOrder) {
   Battle* b = Start({1, 1, 1, 1}, MODE_NORMAL);
   std::vector<TagRun> runs;
   bool mixedLighting = false;
-  lpD3DDevice->SetDrawObserver([&](const DrawEvent& e) {
+  AsRecorder(lpD3DDevice).onDraw = [&](const DrawEvent& e) {
     const std::string tag = e.tag ? e.tag : "";
     if (runs.empty() || runs.back().tag != tag) runs.push_back(TagRun{tag, 0, 0, e.lighting, e.texture});
     TagRun& r = runs.back();
@@ -293,7 +295,7 @@ TEST_F(BattleFrame, FieldIsDrawnInItsFixedOrder) {
     }
     ++r.draws;
     r.triangles += e.primitives;
-  });
+  };
   Frame();
   Frame(true);
   CursorAwayFromUnits(b);
@@ -348,9 +350,9 @@ TEST_F(BattleFrame, PointerSpinsTwoDegreesPerFrameAcrossBattlesAndRisesOverThePi
   b->UpdateGroundRei(&b->lpCharData[0].Pos);
   const float r = b->lpCharData[0].lpSkinMesh->SphereRadius;
   D3DXMATRIX world;
-  lpD3DDevice->SetDrawObserver([&](const DrawEvent& e) {
+  AsRecorder(lpD3DDevice).onDraw = [&](const DrawEvent& e) {
     if (e.tag && std::string(e.tag) == "pointer") world = e.world;
-  });
+  };
   struct Lift {
     float dx, h;
   };
@@ -452,7 +454,7 @@ TEST_P(Signs, TargetsAndCandidatesOverTheirHeadsAndTheAreaFromBothSides) {
   const float r = b->lpCharData[0].lpSkinMesh->SphereRadius;
   std::vector<DrawEvent> signs;
   int areaDraws = 0;
-  lpD3DDevice->SetDrawObserver([&](const DrawEvent& e) {
+  AsRecorder(lpD3DDevice).onDraw = [&](const DrawEvent& e) {
     const std::string tag = e.tag ? e.tag : "";
     if (tag == "sign") signs.push_back(e);
     if (tag == "area") {
@@ -461,7 +463,7 @@ TEST_P(Signs, TargetsAndCandidatesOverTheirHeadsAndTheAreaFromBothSides) {
       EXPECT_FALSE(e.lighting);
       EXPECT_EQ(e.texture, nullptr);
     }
-  });
+  };
   DrawOnly(b);
   EXPECT_EQ(areaDraws, 12);
   DWORD cull = 0;
@@ -503,12 +505,12 @@ TEST_F(BattleFrame, MoveRingOpensToTheAllowanceLeftAndStartsAgainAfterTheMenu) {
   b->CursorPos = hero.Pos + D3DXVECTOR3(3.0f, 0.7f, 0.0f);
   D3DXMATRIX world;
   bool drawn = false;
-  lpD3DDevice->SetDrawObserver([&](const DrawEvent& e) {
+  AsRecorder(lpD3DDevice).onDraw = [&](const DrawEvent& e) {
     if (e.tag && std::string(e.tag) == "move") {
       world = e.world;
       drawn = true;
     }
-  });
+  };
   auto radius = [&] { return std::sqrt(world.m[0][0] * world.m[0][0] + world.m[0][2] * world.m[0][2]); };
   b->Phase = PHASE_COMMAND;
   DrawOnly(b);
@@ -536,9 +538,9 @@ TEST_F(BattleFrame, SelectionRingPulsesFromHalfAndOvershootsBothWays) {
   if (!b->SelectMesh.lpMesh) GTEST_SKIP() << "XFILE/select.x was not generated";
   b->ActionChar = 0;
   std::vector<float> alphas;
-  lpD3DDevice->SetDrawObserver([&](const DrawEvent& e) {
+  AsRecorder(lpD3DDevice).onDraw = [&](const DrawEvent& e) {
     if (e.tag && std::string(e.tag) == "select") alphas.push_back(e.material.Diffuse.a);
-  });
+  };
   b->Phase = PHASE_SELECT;
   b->Camera = CAMERA_CURSOR;  // not gliding to a unit: no ring, the pulse starts over
   DrawOnly(b);

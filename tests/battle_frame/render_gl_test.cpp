@@ -16,7 +16,7 @@
 #include "platform/gfx/device_factory.h"
 #include "platform/gfx/image.h"
 #include "skinmesh/skinmesh.h"
-#include "tests/support/headless_session.h"
+#include "tests/support/headless_game.h"
 
 namespace {
 
@@ -62,14 +62,16 @@ int ChannelDiff(uint32_t a, uint32_t b) {
 
 class BattleOnGL : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(StartHeadlessGLSession("battle")); }
+  void SetUp() override { ASSERT_TRUE(game_.Start("battle")); }
   void TearDown() override {
     if (App.lpScene) {
       static_cast<Battle*>(App.lpScene)->GameEnd();
       delete App.lpScene;
     }
-    EndHeadlessGLSession();
+    game_.End();
   }
+
+  HeadlessGLGame game_;
 
   // The field alone from a fixed camera over the heroes' side: no overlay, help or cut-in.
   std::vector<uint32_t> DrawField(Battle* b) {

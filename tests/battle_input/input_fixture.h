@@ -1,5 +1,5 @@
 // A battle with units on a flat field and no models, whose input handlers run frame by frame on scripted
-// buttons, keys and mouse, in the order the battle's update calls them.
+// buttons, keys and mouse through the battle's own phase dispatch.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include "platform/core/clock.h"
 #include "skinmesh/skinmesh.h"
 #include "tests/battle/battle_fixture.h"
+#include "tests/support/scripted_input.h"
 
 constexpr int kCentreX = 400;
 constexpr int kCentreY = 300;
@@ -17,11 +18,11 @@ class InputTest : public ::testing::Test {
   void SetUp() override {
     ClockUseVirtual(true, 0);
     AudioSetBackend(AudioBackend::Null);
-    host_input::Reset();
+    ScriptedInput::Reset();
     lpD3DDevice = CreateNullDevice();  // the action's set-up sets the area's vertex format
     WinX = kCentreX;
     WinY = kCentreY;
-    host_input::SetMouse(kCentreX, kCentreY);
+    ScriptedInput::Place(kCentreX, kCentreY);
     b.RotY = 0.0f;  // as the opening leaves it: right on the mouse is +x on the field
     ShowCursor(FALSE);  // the battle starts with the mouse hidden
     b.Input.InputInit(&b);
@@ -32,7 +33,7 @@ class InputTest : public ::testing::Test {
     SafeRelease(lpD3DDevice);
     AudioSetBackend(AudioBackend::Auto);
     ClockUseVirtual(false);
-    host_input::Reset();
+    ScriptedInput::Reset();
   }
 
   // Units as given, each with an empty model so that animation requests are harmless.
@@ -41,43 +42,16 @@ class InputTest : public ::testing::Test {
     for (int i = 0; i < b.CharNum; ++i) b.lpCharData[i].lpSkinMesh = new SkinMesh;
   }
 
-  // The handlers of one frame, each run while Phase has its value when its turn comes.
-  void Frame() {
-    AllInput& in = b.Input;
-    if (b.Phase == PHASE_START) in.Input_00();
-    if (b.Phase == PHASE_SELECT) in.Input_0();
-    if (b.Phase == PHASE_COMMAND) in.Input_1();
-    if (b.Phase == PHASE_MOVE_SELECT) in.Input_2();
-    if (b.Phase == PHASE_MOVING) in.Input_3();
-    if (b.Phase == PHASE_TARGET) in.Input_4();
-    if (b.Phase == PHASE_ACTION) in.Input_5();
-    if (b.Phase == PHASE_DAMAGE) in.Input_6();
-    if (b.Phase == PHASE_STATUS) in.Input_7();
-    if (b.Phase == PHASE_TURN_MENU) in.Input_8();
-    if (b.Phase == PHASE_END) in.Input_10();
-  }
+  // The battle's own phase dispatch of one frame: the handler of each phase Phase passes through (none
+  // during a cut-in) and the phase's step, without the animation, effects and sounds of a whole update.
+  void Frame() { b.DispatchPhases(); }
 
   // A frame with the mouse moved by (dx, dy) from where it is.
-  void Move(int dx, int dy) {
-    POINT p;
-    GetCursorPos(&p);
-    host_input::SetMouse(p.x + dx, p.y + dy);
-    Frame();
-  }
-
+  void Move(int dx, int dy) { input.MoveBy(dx, dy); }
   // A key or button pressed in one frame and released in the next.
-  void Tap(int vk) {
-    host_input::SetKey(vk, true);
-    Frame();
-    host_input::SetKey(vk, false);
-    Frame();
-  }
-
+  void Tap(int vk) { input.Tap(vk); }
   // A click of the left button (or the right) with the mouse at (x, y).
-  void ClickAt(int x, int y, int vk = VK_LBUTTON) {
-    host_input::SetMouse(x, y);
-    Tap(vk);
-  }
+  void ClickAt(int x, int y, int vk = VK_LBUTTON) { input.ClickAt(x, y, vk); }
 
   // Menu sounds started so far (nothing frees a finished one here).
   int Sounds() const {
@@ -93,13 +67,10 @@ class InputTest : public ::testing::Test {
     return c;
   }
 
-  static POINT Mouse() {
-    POINT p;
-    GetCursorPos(&p);
-    return p;
-  }
+  static POINT Mouse() { return ScriptedInput::Mouse(); }
 
   TestBattle b;
+  ScriptedInput input{[this] { Frame(); }};
 };
 
 // A hero that has skills in the game's data: three, costing 8, 14 and 12.

@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "battle/battle.h"
-#include "tests/support/headless_session.h"
+#include "tests/support/headless_game.h"
+#include "tests/support/scripted_input.h"
 #include "platform/audio/audio.h"
 #include "platform/core/clock.h"
 
@@ -12,7 +13,7 @@ namespace {
 class BattleInput : public ::testing::Test {
  protected:
   void SetUp() override {
-    StartHeadlessSession(RECT{40, 20, 840, 620});
+    StartHeadlessGame(RECT{40, 20, 840, 620});
     const BYTE charaS[4] = {1, 1, 0, 0};
     App.lpScene = StartBattleDirectly(&App, charaS, 0, MODE_NORMAL);
     b = static_cast<Battle*>(App.lpScene);
@@ -22,21 +23,14 @@ class BattleInput : public ::testing::Test {
       static_cast<Battle*>(App.lpScene)->GameEnd();
       delete App.lpScene;
     }
-    EndHeadlessSession();
+    EndHeadlessGame();
   }
 
   void Frame() { App.Run(); }
-  void Tap(int vk) {
-    host_input::SetKey(vk, true);
-    Frame();
-    host_input::SetKey(vk, false);
-    Frame();
-  }
-  void ClickAt(int x, int y, int vk = VK_LBUTTON) {
-    host_input::SetMouse(x, y);
-    Tap(vk);
-  }
+  void Tap(int vk) { input.Tap(vk); }
+  void ClickAt(int x, int y, int vk = VK_LBUTTON) { input.ClickAt(x, y, vk); }
 
+  ScriptedInput input{[] { App.Run(); }};
   Battle* b = nullptr;
 };
 
@@ -64,7 +58,7 @@ TEST_F(BattleInput, FromTheOpeningThroughTheMenusToTheEndOfTheHeroesTurn) {
   GetCursorPos(&p);
   EXPECT_EQ(p.x, 440);  // the window's centre
   EXPECT_EQ(p.y, 320);
-  host_input::SetMouse(440 + 50, 320);
+  ScriptedInput::Place(440 + 50, 320);
   Frame();
   EXPECT_EQ(b->lpCharData[0].Rot, rot + 10 > 359 ? 0 : rot + 10);
   ClickAt(100, 100, VK_RBUTTON);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "tests/battle_input/input_fixture.h"
+#include "tests/support/scripted_input.h"
 
 namespace {
 
@@ -20,11 +21,11 @@ TEST_F(InputTest, AClickEndsTheOpeningWithTheFieldCameraAndRewindsTheBanner) {
   b.CursorPos = At(100.0f, 100.0f);
   RenderStartCounters.Cnt = 500;
   RenderStartCounters.Alpha = 200;
-  host_input::SetMouse(650, 20);
-  host_input::SetKey(VK_LBUTTON, true);
+  ScriptedInput::Place(650, 20);
+  ScriptedInput::Hold(VK_LBUTTON);
   Frame();
   EXPECT_EQ(b.Phase, PHASE_START);  // the press alone does nothing
-  host_input::SetKey(VK_LBUTTON, false);
+  ScriptedInput::Release(VK_LBUTTON);
   Frame();
   EXPECT_EQ(b.Phase, PHASE_SELECT);
   EXPECT_EQ(b.Fov, 60);
@@ -41,18 +42,18 @@ TEST_F(InputTest, AClickEndsTheOpeningWithTheFieldCameraAndRewindsTheBanner) {
 
 TEST_F(InputTest, OpeningZoomsTheFieldOfViewWithinTenToHundredAndTurnsWithTheRightButton) {
   Units({Hero(20.0f, 20.0f)});
-  host_input::SetKey('R', true);
+  ScriptedInput::Hold('R');
   for (int i = 0; i < 60; ++i) Frame();
   EXPECT_EQ(b.Fov, 10);
-  host_input::SetKey('R', false);
-  host_input::SetKey('F', true);
+  ScriptedInput::Release('R');
+  ScriptedInput::Hold('F');
   for (int i = 0; i < 100; ++i) Frame();
   EXPECT_EQ(b.Fov, 100);
-  host_input::SetKey('F', false);
+  ScriptedInput::Release('F');
 
   b.RotX = 40.0f;
   b.RotY = 200.0f;
-  host_input::SetKey(VK_RBUTTON, true);
+  ScriptedInput::Hold(VK_RBUTTON);
   Move(-40, 18);
   EXPECT_EQ(b.RotY, 190.0f);
   EXPECT_EQ(b.RotX, 44.5f);
@@ -174,11 +175,11 @@ TEST_F(InputTest, TReleasedWithTheClickThatOpensTheCommandMenuLeavesTheTurnMenuS
   Units({Hero(100.0f, 101.0f)});
   b.Phase = PHASE_SELECT;
   b.CursorPos = At(100.0f, 100.0f);
-  host_input::SetKey(VK_LBUTTON, true);
-  host_input::SetKey('T', true);
+  ScriptedInput::Hold(VK_LBUTTON);
+  ScriptedInput::Hold('T');
   Frame();
-  host_input::SetKey(VK_LBUTTON, false);
-  host_input::SetKey('T', false);
+  ScriptedInput::Release(VK_LBUTTON);
+  ScriptedInput::Release('T');
   Frame();
   EXPECT_EQ(b.Phase, PHASE_COMMAND);
   EXPECT_EQ(CursorCount(), 0);  // shown once, not twice
@@ -202,16 +203,16 @@ TEST_F(InputTest, TheRightButtonAloneMovesNothingButTheViewAndBothButtonsTurnThe
   b.CursorPos = At(100.0f, 100.0f);
   b.RotX = 40.0f;
   b.RotY = 0.0f;
-  host_input::SetKey(VK_RBUTTON, true);
+  ScriptedInput::Hold(VK_RBUTTON);
   Move(30, 0);  // the right alone: the ground cursor still follows
   EXPECT_EQ(b.RotY, 0.0f);
   EXPECT_EQ(b.CursorPos.x, 101.0f);
 
-  host_input::SetKey(VK_RBUTTON, false);
+  ScriptedInput::Release(VK_RBUTTON);
   Frame();
-  host_input::SetKey(VK_LBUTTON, true);
+  ScriptedInput::Hold(VK_LBUTTON);
   Frame();
-  host_input::SetKey(VK_RBUTTON, true);
+  ScriptedInput::Hold(VK_RBUTTON);
   Move(-20, -100);
   EXPECT_EQ(b.RotY, -5.0f);
   EXPECT_EQ(b.RotX, 15.0f);
@@ -219,8 +220,8 @@ TEST_F(InputTest, TheRightButtonAloneMovesNothingButTheViewAndBothButtonsTurnThe
   EXPECT_EQ(b.RotX, 4.0f);
   EXPECT_EQ(b.CursorPos.x, 101.0f);  // a drag leaves the ground cursor
   EXPECT_TRUE(b.Input.LRDown);
-  host_input::SetKey(VK_LBUTTON, false);
-  host_input::SetKey(VK_RBUTTON, false);
+  ScriptedInput::Release(VK_LBUTTON);
+  ScriptedInput::Release(VK_RBUTTON);
   Frame();
   EXPECT_EQ(b.Phase, PHASE_SELECT);  // the end of a drag is no click
   EXPECT_FALSE(b.Input.LRDown);
@@ -233,15 +234,15 @@ TEST_F(InputTest, CameraDistanceStepsBySinglePrecisionTenthsWithinTenToForty) {
   Units({Hero(20.0f, 20.0f)});
   b.Phase = PHASE_SELECT;
   b.CameraDis = -30.0f;
-  host_input::SetKey('R', true);
+  ScriptedInput::Hold('R');
   Frame();
   EXPECT_EQ(b.CameraDis, -30.0f + 0.300000012f);
   for (int i = 0; i < 100; ++i) Frame();
   EXPECT_EQ(b.CameraDis, -10.0f);
-  host_input::SetKey('F', true);  // both: R's step, then F's
+  ScriptedInput::Hold('F');  // both: R's step, then F's
   Frame();
   EXPECT_EQ(b.CameraDis, -10.0f - 0.3f);
-  host_input::SetKey('R', false);
+  ScriptedInput::Release('R');
   for (int i = 0; i < 200; ++i) Frame();
   EXPECT_EQ(b.CameraDis, -40.0f);
 }
@@ -269,12 +270,12 @@ TEST_F(InputTest, SpaceGlidesTenFramesTowardTheNearestUnitBeyondThree) {
   Units({Slime(60.0f, 60.0f), Hero(100.0f, 110.0f), Slime(100.0f, 90.0f, false)});
   b.Phase = PHASE_SELECT;
   b.CursorPos = At(100.0f, 100.0f);
-  host_input::SetKey(VK_SPACE, true);
+  ScriptedInput::Hold(VK_SPACE);
   Frame();
   EXPECT_EQ(b.ActionChar, 1);  // the dead one nearer is not a goal
   EXPECT_EQ(b.Camera, CAMERA_CURSOR);
-  host_input::SetKey(VK_SPACE, false);
-  host_input::SetMouse(kCentreX + 30, kCentreY);  // moved during the glide
+  ScriptedInput::Release(VK_SPACE);
+  ScriptedInput::Place(kCentreX + 30, kCentreY);  // moved during the glide
   for (int frame = 1; frame <= 9; ++frame) {
     Frame();
     EXPECT_EQ(b.Camera, CAMERA_CURSOR) << frame;
@@ -316,7 +317,7 @@ TEST_P(ClickInGlide, OnlyTheGlidesLastFrameTakesAClick) {
   b.CursorPos = At(100.0f, 100.0f);
   Tap('D');  // the glide starts at the end of the release's frame
   for (int frame = 1; frame <= 10; ++frame) {
-    host_input::SetKey(VK_LBUTTON, frame == GetParam().releaseFrame - 1);
+    ScriptedInput::Set(VK_LBUTTON, frame == GetParam().releaseFrame - 1);
     Frame();
   }
   EXPECT_EQ(b.Phase, GetParam().phase);
@@ -348,11 +349,11 @@ TEST_F(InputTest, ANewBattleDropsAGlideLeftPending) {
   Units({Hero(100.0f, 120.0f)});
   b.Phase = PHASE_SELECT;
   b.CursorPos = At(100.0f, 100.0f);
-  host_input::SetKey('T', true);
-  host_input::SetKey('D', true);
+  ScriptedInput::Hold('T');
+  ScriptedInput::Hold('D');
   Frame();
-  host_input::SetKey('T', false);
-  host_input::SetKey('D', false);
+  ScriptedInput::Release('T');
+  ScriptedInput::Release('D');
   Frame();  // the turn menu opens with the glide started
   EXPECT_EQ(b.Phase, PHASE_TURN_MENU);
 
@@ -364,7 +365,7 @@ TEST_F(InputTest, ANewBattleDropsAGlideLeftPending) {
   next.Phase = PHASE_SELECT;
   next.RotY = 0.0f;
   next.CursorPos = At(50.0f, 50.0f);
-  host_input::SetMouse(kCentreX + 30, kCentreY);
+  ScriptedInput::Place(kCentreX + 30, kCentreY);
   next.Input.Input_0();
   EXPECT_EQ(next.CursorPos, At(51.0f, 50.0f));  // moved by the mouse, not gliding
   EXPECT_EQ(next.ActionChar, -1);
@@ -394,7 +395,7 @@ class CommandRows : public CommandMenu, public ::testing::WithParamInterface<Edg
 
 TEST_P(CommandRows, RowsByHeightInsideExclusiveBounds) {
   b.Input.CommandCursor = 7;
-  host_input::SetMouse(GetParam().x, GetParam().y);
+  ScriptedInput::Place(GetParam().x, GetParam().y);
   Frame();
   EXPECT_EQ(b.Input.CommandCursor, GetParam().expected == -1 ? 7 : GetParam().expected);
 }
@@ -411,7 +412,7 @@ class SkillRows : public CommandMenu, public ::testing::WithParamInterface<EdgeC
 TEST_P(SkillRows, RowsByHeightOnlyWhereASkillIs) {
   b.Input.CommandLevel = 1;
   b.Input.SkillCursor = 7;
-  host_input::SetMouse(GetParam().x, GetParam().y);
+  ScriptedInput::Place(GetParam().x, GetParam().y);
   Frame();
   EXPECT_EQ(b.Input.SkillCursor, GetParam().expected == -1 ? 7 : GetParam().expected);
 }
@@ -473,15 +474,15 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<CommandCase>& info) { return std::string(info.param.label); });
 
 TEST_F(CommandMenu, APressInsideReleasedOutsideStaysLatchedUntilTheCursorComesBack) {
-  host_input::SetMouse(450, 310);
-  host_input::SetKey(VK_LBUTTON, true);
+  ScriptedInput::Place(450, 310);
+  ScriptedInput::Hold(VK_LBUTTON);
   Frame();
-  host_input::SetMouse(600, 310);
-  host_input::SetKey(VK_LBUTTON, false);
+  ScriptedInput::Place(600, 310);
+  ScriptedInput::Release(VK_LBUTTON);
   Frame();
   EXPECT_TRUE(b.Input.LDown);
   EXPECT_EQ(b.Phase, PHASE_COMMAND);
-  host_input::SetMouse(450, 400);
+  ScriptedInput::Place(450, 400);
   Frame();
   EXPECT_EQ(b.Phase, PHASE_STATUS);  // the row under the cursor now
 }
@@ -502,7 +503,7 @@ TEST_P(Skills, AClickChoosesTheHighlightedSkillWhenTheSpSuffices) {
   ClickAt(450, 370);  // 特殊
   ASSERT_EQ(b.Input.CommandLevel, 1);
   if (c.hover) {
-    host_input::SetMouse(600, c.hover);
+    ScriptedInput::Place(600, c.hover);
     Frame();
   }
   ClickAt(600, c.y);
@@ -582,16 +583,16 @@ TEST_F(StatusScreen, ThePageButtonTurnsOnThePressInsideItsBox) {
   for (const auto& c : cases) {
     b.StatusState = STATUS_PAGE1;
     b.Input.LDown = false;
-    host_input::SetMouse(c.x, c.y);
-    host_input::SetKey(VK_LBUTTON, true);
+    ScriptedInput::Place(c.x, c.y);
+    ScriptedInput::Hold(VK_LBUTTON);
     Frame();
     EXPECT_EQ(b.StatusState, c.state) << c.x << "," << c.y;
-    host_input::SetKey(VK_LBUTTON, false);
+    ScriptedInput::Release(VK_LBUTTON);
     Frame();
   }
   b.StatusState = STATUS_PAGE2_IN;  // while the page changes the button is not looked at
-  host_input::SetMouse(kCentreX + 320, kCentreY + 230);
-  host_input::SetKey(VK_LBUTTON, true);
+  ScriptedInput::Place(kCentreX + 320, kCentreY + 230);
+  ScriptedInput::Hold(VK_LBUTTON);
   Frame();
   EXPECT_EQ(b.StatusState, STATUS_PAGE2_IN);
   b.StatusState = STATUS_PAGE2;
@@ -607,13 +608,13 @@ TEST_F(StatusScreen, SkillRowsAnswerToHoverOnTheSecondPage) {
                             {200, 295, -1}};  // a third row only with a third skill
   for (const EdgeCase& c : cases) {
     b.StatusSkill = 5;
-    host_input::SetMouse(c.x, c.y);
+    ScriptedInput::Place(c.x, c.y);
     Frame();
     EXPECT_EQ(b.StatusSkill, c.expected == -1 ? 5 : c.expected) << c.x << "," << c.y;
   }
   b.StatusSkill = 5;
   b.StatusState = STATUS_PAGE1;
-  host_input::SetMouse(200, 175);
+  ScriptedInput::Place(200, 175);
   Frame();
   EXPECT_EQ(b.StatusSkill, 5);  // not on the first page
 }
@@ -657,7 +658,7 @@ TEST_F(TurnMenu, TOpensAndClosesTheListAndARightClickClosesItToo) {
   Tap('T');
   EXPECT_EQ(b.Phase, PHASE_TURN_MENU);
   EXPECT_EQ(CursorCount(), 0);
-  host_input::SetMouse(700, 100);
+  ScriptedInput::Place(700, 100);
   Tap('T');
   EXPECT_EQ(b.Phase, PHASE_SELECT);
   EXPECT_EQ(CursorCount(), -1);
@@ -678,7 +679,7 @@ TEST_F(TurnMenu, ListRowsByHeightInsideExclusiveBounds) {
                             {700, 190, -1}, {kCentreX, kCentreY, -1}};
   for (const EdgeCase& c : cases) {
     b.Input.TurnMenuCursor = 7;
-    host_input::SetMouse(c.x, c.y);
+    ScriptedInput::Place(c.x, c.y);
     Frame();
     EXPECT_EQ(b.Input.TurnMenuCursor, c.expected == -1 ? 7 : c.expected) << c.x << "," << c.y;
   }
@@ -709,12 +710,12 @@ TEST_F(TurnMenu, EndingTheTurnClearsEveryUnitAndHandsOverToTheEnemyAfterItsBanne
 
 TEST_F(TurnMenu, TReleasedWithTheClickThatEndsTheTurnDoesNotComeBackToTheSelection) {
   Tap('T');
-  host_input::SetMouse(700, 50);
-  host_input::SetKey(VK_LBUTTON, true);
-  host_input::SetKey('T', true);
+  ScriptedInput::Place(700, 50);
+  ScriptedInput::Hold(VK_LBUTTON);
+  ScriptedInput::Hold('T');
   Frame();
-  host_input::SetKey(VK_LBUTTON, false);
-  host_input::SetKey('T', false);
+  ScriptedInput::Release(VK_LBUTTON);
+  ScriptedInput::Release('T');
   Frame();
   EXPECT_EQ(b.Phase, PHASE_ENEMY);
   EXPECT_EQ(CursorCount(), -1);  // hidden once, not twice
@@ -758,10 +759,10 @@ TEST_F(TurnMenu, TheSpeedRowCyclesTwoOneZeroFourThreeAndTheHelpRowToggles) {
   EXPECT_EQ(Sounds(), 6);
 
   // The right release goes back to the list even after both buttons.
-  host_input::SetKey(VK_LBUTTON, true);
-  host_input::SetKey(VK_RBUTTON, true);
+  ScriptedInput::Hold(VK_LBUTTON);
+  ScriptedInput::Hold(VK_RBUTTON);
   Frame();
-  host_input::SetKey(VK_RBUTTON, false);
+  ScriptedInput::Release(VK_RBUTTON);
   Frame();
   EXPECT_EQ(b.Input.TurnMenuLevel, TURNMENU_LIST);
 }
@@ -776,10 +777,10 @@ TEST_F(TurnMenu, ToTitleStartsOnNoAndYesOnceHoveredTakesAClickAnywhere) {
   EXPECT_EQ(b.NextScene, NEXT_NONE);
 
   ClickAt(700, 170);
-  host_input::SetMouse(390, 315);  // the edge is not the button
+  ScriptedInput::Place(390, 315);  // the edge is not the button
   Frame();
   EXPECT_EQ(b.Input.TurnMenuCursor, 1);
-  host_input::SetMouse(317, 301);
+  ScriptedInput::Place(317, 301);
   Frame();
   EXPECT_EQ(b.Input.TurnMenuCursor, 0);
   const int sounds = Sounds();

@@ -23,15 +23,16 @@ class WalkTest : public InputTest {
 
 TEST_F(WalkTest, AClickStartsTheWalkToTheGroundCursorWhereverItIs) {
   hero().State = ST_ARRIVE;
+  const D3DXVECTOR3 start = hero().Pos;  // the walk's first step is taken in the frame of the click
   Move(30, -30);
   EXPECT_EQ(b.CursorPos, At(61.0f, 61.0f));
-  host_input::SetMouse(kCentreX + 300, kCentreY);  // far beyond the hero's movement, still taken
+  ScriptedInput::Place(kCentreX + 300, kCentreY);  // far beyond the hero's movement, still taken
   Move(0, 0);
   EXPECT_EQ(b.CursorPos, At(71.0f, 61.0f));
   Tap(VK_LBUTTON);
   EXPECT_EQ(b.Phase, PHASE_MOVING);
   EXPECT_EQ(b.Camera, CAMERA_TO_ACTOR);
-  EXPECT_EQ(b.SavePos, hero().Pos);
+  EXPECT_EQ(b.SavePos, start);
   EXPECT_EQ(hero().State & ST_ARRIVE, 0);
   EXPECT_EQ(b.CursorPos, At(71.0f, 61.0f));
   EXPECT_EQ(Sounds(), 0);
@@ -41,11 +42,11 @@ TEST_F(WalkTest, AClickStartsTheWalkToTheGroundCursorWhereverItIs) {
 TEST_F(WalkTest, DuringTheWalkClicksAreNotTakenButAButtonStillHeldCountsWhenTheChoiceReturns) {
   Tap(VK_LBUTTON);
   ASSERT_EQ(b.Phase, PHASE_MOVING);
-  host_input::SetKey(VK_LBUTTON, true);
+  ScriptedInput::Hold(VK_LBUTTON);
   Frame();
-  host_input::SetKey(VK_RBUTTON, true);
+  ScriptedInput::Hold(VK_RBUTTON);
   Move(50, 50);
-  host_input::SetKey(VK_RBUTTON, false);
+  ScriptedInput::Release(VK_RBUTTON);
   Frame();
   EXPECT_EQ(b.Phase, PHASE_MOVING);
   EXPECT_FALSE(b.Input.LDown);
@@ -55,7 +56,7 @@ TEST_F(WalkTest, DuringTheWalkClicksAreNotTakenButAButtonStillHeldCountsWhenTheC
 
   b.Phase = PHASE_MOVE_SELECT;  // the leg ended, movement is left
   Frame();                      // the left button is still down
-  host_input::SetKey(VK_LBUTTON, false);
+  ScriptedInput::Release(VK_LBUTTON);
   Frame();
   EXPECT_EQ(b.Phase, PHASE_MOVING);
 }
@@ -77,25 +78,25 @@ TEST_F(WalkTest, ARightClickGoesBackToTheMenuAndLeavesTheGroundCursorWhereItWasM
 TEST_F(WalkTest, WithTheRightButtonDownTheMouseOnlyTurnsTheViewAndOnlyWithTheLeftHeld) {
   b.RotY = 0.0f;
   b.RotX = 40.0f;
-  host_input::SetKey(VK_RBUTTON, true);
+  ScriptedInput::Hold(VK_RBUTTON);
   Move(40, 40);
   EXPECT_EQ(b.CursorPos, At(60.0f, 60.0f));
   EXPECT_EQ(b.RotY, 0.0f);
   EXPECT_EQ(Mouse().x, kCentreX);
-  host_input::SetKey(VK_RBUTTON, false);
+  ScriptedInput::Release(VK_RBUTTON);
   Frame();
   EXPECT_EQ(b.Phase, PHASE_COMMAND);  // that was a right click
   b.Phase = PHASE_MOVE_SELECT;
 
-  host_input::SetKey(VK_LBUTTON, true);
+  ScriptedInput::Hold(VK_LBUTTON);
   Frame();
-  host_input::SetKey(VK_RBUTTON, true);
+  ScriptedInput::Hold(VK_RBUTTON);
   Move(40, 40);
   EXPECT_EQ(b.RotY, 10.0f);
   EXPECT_EQ(b.RotX, 50.0f);
   EXPECT_EQ(b.CursorPos, At(60.0f, 60.0f));
-  host_input::SetKey(VK_LBUTTON, false);
-  host_input::SetKey(VK_RBUTTON, false);
+  ScriptedInput::Release(VK_LBUTTON);
+  ScriptedInput::Release(VK_RBUTTON);
   Frame();
   EXPECT_EQ(b.Phase, PHASE_MOVE_SELECT);  // releasing both is neither click
   EXPECT_FALSE(b.Input.LDown || b.Input.RDown || b.Input.LRDown);
@@ -127,7 +128,7 @@ class AimTest : public InputTest {
   CHARDATA_2& hero() { return b.lpCharData[0]; }
   // Holds E for a frame so that the mouse steps from the next frame on.
   void HoldE() {
-    host_input::SetKey('E', true);
+    ScriptedInput::Hold('E');
     Frame();
   }
 };
@@ -177,13 +178,21 @@ TEST_P(Stepping, WithEHeldFortyPixelsStepOneUnitWithinTheAllowanceAndTheField) {
   h.State = c.state;
   h.Rot = 30;
   Aim(h, c.others);
-  HoldE();
+  HoldE();  // the area is placed for the hero's heading in this frame
+  // A step asks for the area anew, which the target step of the same frame then places: an area left
+  // where it was shows that nothing asked.
+  const D3DXVECTOR3 unplaced(-1.0f, -1.0f, -1.0f);
   b.Atk.ReAimFlg = false;
+  b.Atk.ActionPos = unplaced;
   for (int i = 0; i < c.steps; ++i) Move(c.dx, c.dy);
   EXPECT_NEAR(hero().Pos.x, c.expected.x, 1e-5f);
   EXPECT_NEAR(hero().Pos.z, c.expected.z, 1e-5f);
   EXPECT_EQ(hero().Rot, 30);  // stepping does not turn
-  EXPECT_EQ(b.Atk.ReAimFlg, !(hero().Pos == c.start));
+  const bool placedAnew = !(b.Atk.ActionPos == unplaced);
+  EXPECT_EQ(placedAnew, !(hero().Pos == c.start));
+  if (placedAnew) {
+    EXPECT_EQ(b.Atk.ActionPos, hero().Pos + b.Atk.AreaOffsetRot);
+  }
   EXPECT_EQ(Mouse().x, kCentreX);
 }
 
@@ -210,25 +219,26 @@ TEST_F(AimTest, AHeroWithoutMovementStillTurns) {
 TEST_F(AimTest, WithTheRightButtonDownTheActorNeitherTurnsNorStepsAndBothButtonsTurnTheViewBySixths) {
   Aim(Hero(50.0f, 50.0f), {});
   b.RotX = 40.0f;
-  host_input::SetKey(VK_RBUTTON, true);
+  ScriptedInput::Hold(VK_RBUTTON);
   Move(60, 0);
   HoldE();
   Move(60, 0);
   EXPECT_EQ(hero().Rot, 0);
   EXPECT_EQ(hero().Pos, At(50.0f, 50.0f));
-  host_input::SetKey(VK_LBUTTON, true);
+  ScriptedInput::Hold(VK_LBUTTON);
   Frame();  // the left button is latched after the mouse is read
   Move(60, -12);
   EXPECT_EQ(b.RotY, 10.0f);
   EXPECT_EQ(b.RotX, 38.0f);
-  host_input::SetKey(VK_LBUTTON, false);
-  host_input::SetKey(VK_RBUTTON, false);
+  ScriptedInput::Release(VK_LBUTTON);
+  ScriptedInput::Release(VK_RBUTTON);
   Frame();
   EXPECT_EQ(b.Phase, PHASE_TARGET);
 }
 
 TEST_F(AimTest, AClickWithATargetStartsTheActionChargingTheSteppedDistance) {
-  Aim(Hero(50.0f, 50.0f), {Slime(50.0f, 53.0f)});
+  Aim(Hero(50.0f, 50.0f), {Slime(50.5f, 53.0f)});
+  SquareArea(&b.Atk, 2.0f, 3.0f, 10, ATK_MAGIC);  // centred three ahead of the hero
   hero().MoveUse = 1.5f;
   b.lpSkill = new SKILL[1];
   b.Input.CommandLevel = 1;
@@ -238,14 +248,14 @@ TEST_F(AimTest, AClickWithATargetStartsTheActionChargingTheSteppedDistance) {
   Move(0, 40);
   Move(0, 40);
   Move(0, 40);
-  host_input::SetKey('E', false);
+  ScriptedInput::Release('E');
   EXPECT_EQ(hero().Pos, At(50.0f, 47.0f));
 
   Tap(VK_LBUTTON);  // nothing in the area yet
   EXPECT_EQ(b.Phase, PHASE_TARGET);
   EXPECT_FALSE(b.Input.LDown);
 
-  b.lpCharData[1].State = ST_TARGET;
+  b.lpCharData[1].Pos = At(50.5f, 50.0f);  // the slime now stands in the area, which targets it
   Tap(VK_LBUTTON);
   EXPECT_EQ(b.Phase, PHASE_ACTION);
   EXPECT_EQ(hero().State & ST_ACTING, ST_ACTING);
@@ -270,7 +280,7 @@ TEST_F(AimTest, ARightClickCancelsRestoringPositionAndHeadingAndChargingNothing)
   Move(50, 0);
   HoldE();
   Move(40, 40);
-  host_input::SetKey('E', false);
+  ScriptedInput::Release('E');
   ASSERT_EQ(hero().Rot, 87);
   ASSERT_FALSE(hero().Pos == At(50.0f, 50.0f));
   ClickAt(700, 500, VK_RBUTTON);
@@ -298,9 +308,13 @@ class TargetCycle : public AimTest, public ::testing::WithParamInterface<CycleCa
 TEST_P(TargetCycle, DAndSStepTheChosenTarget) {
   const CycleCase& c = GetParam();
   std::vector<CHARDATA_2> others;
-  for (size_t i = 0; i < c.marks.size(); ++i) others.push_back(Slime(55.0f + static_cast<float>(i) * 3.0f, 60.0f));
+  // The marked slimes stand in the area, a square of 14 around (59.5, 60); the others well outside it.
+  for (size_t i = 0; i < c.marks.size(); ++i)
+    others.push_back(Slime(55.0f + static_cast<float>(i) * 3.0f, c.marks[i] ? 60.0f : 90.0f));
   others.push_back(Slime(90.0f, 90.0f, false));  // knocked out, still marked: not counted
   Aim(Hero(50.0f, 50.0f), others);
+  SquareArea(&b.Atk, 7.0f, 0.0f, 20, ATK_MAGIC);
+  b.Atk.AreaOffset = D3DXVECTOR3(9.5f, 0.0f, 10.0f);
   for (size_t i = 0; i < c.marks.size(); ++i) b.lpCharData[i + 1].State = c.marks[i];
   b.lpCharData[b.CharNum - 1].State = ST_TARGET | ST_CANDIDATE;
   b.Atk.MultiFlg = c.multi;
@@ -332,17 +346,17 @@ TEST_F(AimTest, DuringTheActionARightClickDoesNothingAndTheCameraKeySwitchesTheV
   ClickAt(100, 100, VK_RBUTTON);
   EXPECT_EQ(b.Phase, PHASE_ACTION);
   EXPECT_EQ(b.Camera, CAMERA_ACTOR);
-  host_input::SetKey('C', true);
+  ScriptedInput::Hold('C');
   Frame();
-  host_input::SetKey('C', false);
+  ScriptedInput::Release('C');
   Frame();
   EXPECT_EQ(b.Camera, CAMERA_ACTION);
 
   b.RotY = 0.0f;
   b.RotX = 40.0f;
-  host_input::SetKey(VK_LBUTTON, true);
+  ScriptedInput::Hold(VK_LBUTTON);
   Frame();
-  host_input::SetKey(VK_RBUTTON, true);
+  ScriptedInput::Hold(VK_RBUTTON);
   Move(40, 8);
   EXPECT_EQ(b.RotY, 10.0f);
   EXPECT_EQ(b.RotX, 42.0f);
@@ -357,9 +371,9 @@ TEST_F(AimTest, TheDamageAndEndPhasesTakeNoInput) {
     Tap(VK_LBUTTON);
     Tap(VK_RBUTTON);
     Tap('C');
-    host_input::SetKey('R', true);
+    ScriptedInput::Hold('R');
     Move(80, 80);
-    host_input::SetKey('R', false);
+    ScriptedInput::Release('R');
     EXPECT_EQ(b.Phase, phase);
     EXPECT_FALSE(b.Input.LDown || b.Input.RDown || b.Input.CDown);
     EXPECT_FALSE(b.BattleCamera);

@@ -8,35 +8,23 @@
 #include "battle/battle.h"
 #include "platform/gfx/device_factory.h"
 #include "tests/battle_ui/ui_fixture.h"
+#include "tests/support/gl_window.h"
 
 namespace {
 
 class MenuOnGL : public ::testing::Test {
  protected:
   void SetUp() override {
-    HostConfig config;
-    config.headless = true;
-    config.paced = false;
-    ASSERT_TRUE(HostInit(config));
-    hwnd_ = CreateGameWindow("menu", 800, 600, WndFunc);
-    ASSERT_NE(hwnd_, nullptr);
-    D3DPRESENT_PARAMETERS params;
-    params.BackBufferWidth = 800;
-    params.BackBufferHeight = 600;
-    params.EnableAutoDepthStencil = TRUE;
-    params.AutoDepthStencilFormat = D3DFMT_D16;
-    ASSERT_EQ(CreateDeviceForWindow(hwnd_, &params, &lpD3DDevice), S_OK);
-    ASSERT_FALSE(lpD3DDevice->IsNull());
-    lpD3DDevice->SetPacing(false);
+    ASSERT_TRUE(window_.Open("menu", WndFunc));
+    lpD3DDevice = window_.device;
     SetStartupDeviceState(lpD3DDevice);
     b_ = new UiBattle();
     b_->Load();
   }
   void TearDown() override {
     delete b_;
-    SafeRelease(lpD3DDevice);
-    if (hwnd_) DestroyGameWindow(hwnd_);
-    HostShutdown();
+    lpD3DDevice = nullptr;
+    window_.Close();
   }
 
   // How many pixels of the box differ from the clear colour.
@@ -48,7 +36,7 @@ class MenuOnGL : public ::testing::Test {
     return n;
   }
 
-  HWND hwnd_ = nullptr;
+  HeadlessGLWindow window_;
   UiBattle* b_ = nullptr;
 };
 

@@ -12,11 +12,11 @@
 #include "platform/gfx/device.h"
 #include "platform/gfx/sprite.h"
 #include "shell/xfile.h"
-#include "tests/support/quad_capture.h"
+#include "tests/support/recording_device.h"
 
 // The sprite quads the menus draw, kept by the capturing null device.
-using Quad = CapturedQuad;
-using QuadDevice = CaptureDevice;
+using Quad = SpriteQuad;
+using QuadDevice = RecordingDevice;
 
 class UiBattle : public Battle {
  public:
@@ -137,12 +137,7 @@ class UiTest : public ::testing::Test {
     b_->RenderSubStatus(b_->lpCharData, b_->ActionChar);
   }
 
-  std::vector<Quad> Of(const Texture* tex) const {
-    std::vector<Quad> out;
-    for (const Quad& q : device_->quads)
-      if (q.texture == tex) out.push_back(q);
-    return out;
-  }
+  std::vector<Quad> Of(const Texture* tex) const { return device_->Of(tex); }
   // The quads of one cell of a texture, in drawing order.
   std::vector<Quad> Cells(const Texture* tex, long l, long t, long r, long b) const {
     std::vector<Quad> out;

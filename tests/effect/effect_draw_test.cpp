@@ -18,10 +18,10 @@ class EffectDrawTest : public EffectTest {
   void SetUp() override {
     EffectTest::SetUp();
     device_->CreateTexture(64, 64, 1, true, &texture_);
-    device_->SetDrawObserver([this](const DrawEvent& e) { drawn_.push_back({e.type, e.world, e.texture}); });
+    AsRecorder(device_).onDraw = [this](const DrawEvent& e) { drawn_.push_back({e.type, e.world, e.texture}); };
   }
   void TearDown() override {
-    device_->SetDrawObserver(nullptr);
+    AsRecorder(device_).onDraw = nullptr;
     fx_.End();
     fx_.Init(device_);
     SafeRelease(texture_);

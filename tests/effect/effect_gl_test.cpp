@@ -7,6 +7,7 @@
 #include "platform/core/clock.h"
 #include "platform/gfx/device_factory.h"
 #include "platform/win/window.h"
+#include "tests/support/gl_window.h"
 
 namespace {
 
@@ -19,20 +20,9 @@ constexpr D3DCOLOR kBlack = 0xFF000000u;
 class EffectGlTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    HostConfig config;
-    config.headless = true;
-    config.paced = false;
-    ASSERT_TRUE(HostInit(config));
     ClockUseVirtual(true, 500);
-    hwnd_ = CreateGameWindow("effect", 800, 600, QuietProc);
-    ASSERT_NE(hwnd_, nullptr);
-    D3DPRESENT_PARAMETERS params;
-    params.BackBufferWidth = 800;
-    params.BackBufferHeight = 600;
-    params.EnableAutoDepthStencil = TRUE;
-    params.AutoDepthStencilFormat = D3DFMT_D16;
-    ASSERT_EQ(CreateDeviceForWindow(hwnd_, &params, &device_), S_OK);
-    ASSERT_FALSE(device_->IsNull());
+    ASSERT_TRUE(window_.Open("effect", QuietProc));
+    device_ = window_.device;
 
     // The state the battle draws its effects in.
     device_->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
@@ -58,9 +48,7 @@ class EffectGlTest : public ::testing::Test {
   void TearDown() override {
     fx_.End();
     SafeRelease(texture_);
-    SafeRelease(device_);
-    if (hwnd_) DestroyGameWindow(hwnd_);
-    HostShutdown();
+    window_.Close();
     ClockUseVirtual(false);
   }
 
@@ -84,7 +72,7 @@ class EffectGlTest : public ::testing::Test {
   }
   static uint32_t At(const std::vector<uint32_t>& p, int x, int y) { return p[y * 800 + x] | 0xFF000000u; }
 
-  HWND hwnd_ = nullptr;
+  HeadlessGLWindow window_;
   Device* device_ = nullptr;
   Texture* texture_ = nullptr;
   CEffect fx_;

@@ -5,12 +5,13 @@
 #include "effect/effect.h"
 #include "platform/core/clock.h"
 #include "platform/gfx/device.h"
+#include "tests/support/recording_device.h"
 
 class EffectTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ClockUseVirtual(true, 1000);
-    device_ = CreateNullDevice();
+    device_ = new RecordingDevice;
     fx_.Init(device_);
   }
   void TearDown() override {

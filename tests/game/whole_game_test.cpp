@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tests/support/headless_game.h"
-#include "tests/support/quad_capture.h"
+#include "tests/support/recording_device.h"
 #include "tests/support/temp_data.h"
 
 namespace {
@@ -291,7 +291,7 @@ class Player {
 };
 
 // The score page of the title: the grade glyph drawn for record k.
-long ScoreCell(const CaptureDevice& d, const Starting& title, int record) {
+long ScoreCell(const RecordingDevice& d, const Starting& title, int record) {
   int n = 0;
   for (const auto& q : d.Of(title.lpResultTex)) {
     if (q.t != 300 || q.x != 550.0f) continue;
@@ -306,7 +306,7 @@ class WholeGame : public ::testing::Test {
 };
 
 TEST_F(WholeGame, TheEasyBattleIsWonWithAllHeroesAndItsGradeIsRecordedAndShown) {
-  auto* device = new CaptureDevice();
+  auto* device = new RecordingDevice();
   HeadlessGame::Options options;
   options.device = device;
   // Only the quads of the last frame are read: what the frames before kept is let go.

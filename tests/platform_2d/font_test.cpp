@@ -5,14 +5,15 @@
 #include <algorithm>
 
 #include "platform/core/text.h"
-#include "tests/platform_2d/capture_device.h"
+#include "tests/support/recording_device.h"
 
 namespace {
 
 class FontTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    device_ = new CaptureDevice();
+    device_ = new RecordingDevice();
+    device_->keepDraws = true;
     ASSERT_EQ(D3DXCreateSprite(device_, &sprite_), S_OK);
   }
   void TearDown() override {
@@ -33,18 +34,18 @@ class FontTest : public ::testing::Test {
   // The extent of every glyph quad drawn so far.
   Box Drawn() const {
     Box b;
-    for (const CapturedDraw& d : device_->draws)
+    for (const RecordedDraw& d : device_->draws)
       for (const Sprite::Vertex& v : d.vertices) {
         b.left = std::min(b.left, v.x);
         b.right = std::max(b.right, v.x);
         b.top = std::min(b.top, v.y);
         b.bottom = std::max(b.bottom, v.y);
       }
-    for (const CapturedDraw& d : device_->draws) b.quads += int(d.vertices.size() / 6);
+    for (const RecordedDraw& d : device_->draws) b.quads += int(d.vertices.size() / 6);
     return b;
   }
 
-  CaptureDevice* device_ = nullptr;
+  RecordingDevice* device_ = nullptr;
   Sprite* sprite_ = nullptr;
 };
 
@@ -79,7 +80,7 @@ TEST_F(FontTest, GlyphsSitInsideTheirCellThroughTheGivenSprite) {
   EXPECT_GE(b.top, 50.0f);
   EXPECT_LE(b.bottom, 71.0f);
   EXPECT_GT(b.bottom - b.top, 14.0f);
-  for (const CapturedDraw& d : device_->draws) {
+  for (const RecordedDraw& d : device_->draws) {
     ASSERT_NE(d.texture, nullptr);
     for (const Sprite::Vertex& v : d.vertices) EXPECT_EQ(v.color, 0xFFFFFF00u);
     // Atlas texels are white; the glyph lives in the alpha.
@@ -162,7 +163,7 @@ TEST_F(FontTest, ManyGlyphsFillMorePagesAndRepeatsReuseThem) {
   RECT rect{0, 0, 800, 600};
   font->DrawTextA(nullptr, sjis.c_str(), -1, &rect, DT_NOCLIP, 0xFFFFFFFFu);
   std::vector<const Texture*> pages;
-  for (const CapturedDraw& d : device_->draws)
+  for (const RecordedDraw& d : device_->draws)
     if (std::find(pages.begin(), pages.end(), d.texture) == pages.end()) pages.push_back(d.texture);
   EXPECT_GT(pages.size(), 1u);
   const size_t firstDraws = device_->draws.size();

@@ -8,6 +8,7 @@
 #include "platform/gfx/font.h"
 #include "platform/gfx/sprite.h"
 #include "platform/win/window.h"
+#include "tests/support/gl_window.h"
 
 // Mesa keeps memory of its own until the process ends; leaks are checked by the tests without OpenGL.
 extern "C" int __lsan_is_turned_off() { return 1; }
@@ -17,15 +18,8 @@ namespace {
 class Sprite2DOnGL : public ::testing::Test {
  protected:
   void SetUp() override {
-    HostConfig config;
-    config.headless = true;
-    config.paced = false;
-    ASSERT_TRUE(HostInit(config));
-    hwnd_ = CreateGameWindow("2d", 800, 600, nullptr);
-    ASSERT_NE(hwnd_, nullptr);
-    D3DPRESENT_PARAMETERS params;
-    ASSERT_EQ(CreateDeviceForWindow(hwnd_, &params, &dev_), S_OK);
-    ASSERT_FALSE(dev_->IsNull());
+    ASSERT_TRUE(window_.Open("2d"));
+    dev_ = window_.device;
     // The fixed state the game sets at start-up: depth on, linear sampling with mipmaps, lighting off.
     dev_->SetRenderState(D3DRS_ZENABLE, TRUE);
     dev_->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
@@ -40,9 +34,7 @@ class Sprite2DOnGL : public ::testing::Test {
   void TearDown() override {
     SafeRelease(sprite_);
     if (dev_) dev_->EndScene();
-    SafeRelease(dev_);
-    if (hwnd_) DestroyGameWindow(hwnd_);
-    HostShutdown();
+    window_.Close();
   }
   const std::vector<uint32_t>& Read() {
     pixels_.clear();
@@ -53,7 +45,7 @@ class Sprite2DOnGL : public ::testing::Test {
   uint32_t At(int x, int y) const { return pixels_[size_t(y) * 800 + x] | 0xFF000000u; }
 
   static constexpr uint32_t kBackground = 0xFF102030u;
-  HWND hwnd_ = nullptr;
+  HeadlessGLWindow window_;
   Device* dev_ = nullptr;
   Sprite* sprite_ = nullptr;
   std::vector<uint32_t> pixels_;

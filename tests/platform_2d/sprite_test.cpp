@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "tests/platform_2d/capture_device.h"
+#include "tests/support/recording_device.h"
 
 namespace {
 
@@ -38,7 +38,8 @@ struct DeviceSnapshot {
 class SpriteTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    device_ = new CaptureDevice();
+    device_ = new RecordingDevice();
+    device_->keepDraws = true;
     ASSERT_EQ(D3DXCreateSprite(device_, &sprite_), S_OK);
     ASSERT_EQ(device_->CreateTexture(256, 128, 1, true, &a_), S_OK);
     ASSERT_EQ(device_->CreateTexture(64, 64, 1, true, &b_), S_OK);
@@ -49,14 +50,14 @@ class SpriteTest : public ::testing::Test {
     SafeRelease(b_);
     SafeRelease(device_);
   }
-  CaptureDevice* device_ = nullptr;
+  RecordingDevice* device_ = nullptr;
   Sprite* sprite_ = nullptr;
   Texture* a_ = nullptr;
   Texture* b_ = nullptr;
 };
 
 // Corner k (top-left, top-right, bottom-right, bottom-left) of quad q in the draw's triangle list.
-const Sprite::Vertex& CornerOf(const CapturedDraw& d, int q, int k) {
+const Sprite::Vertex& CornerOf(const RecordedDraw& d, int q, int k) {
   static const int kIndex[4] = {0, 1, 2, 5};  // triangles (0 1 2) (0 2 3)
   return d.vertices[size_t(q) * 6 + kIndex[k]];
 }
@@ -70,7 +71,7 @@ TEST_F(SpriteTest, CellGoesToPositionMinusCentreWithTexelCoordinates) {
   ASSERT_EQ(sprite_->End(), S_OK);
   ASSERT_EQ(device_->draws.size(), 2u);
 
-  const CapturedDraw& d = device_->draws[0];
+  const RecordedDraw& d = device_->draws[0];
   EXPECT_EQ(d.texture, a_);
   EXPECT_EQ(d.fvf, Sprite::kFvf);
   const float xs[4] = {96, 128, 128, 96}, ys[4] = {194, 194, 210, 210};
@@ -85,7 +86,7 @@ TEST_F(SpriteTest, CellGoesToPositionMinusCentreWithTexelCoordinates) {
     EXPECT_FLOAT_EQ(v.v, vs[k]);
     EXPECT_EQ(v.color, 0x80FF2010u);
   }
-  const CapturedDraw& whole = device_->draws[1];
+  const RecordedDraw& whole = device_->draws[1];
   EXPECT_FLOAT_EQ(CornerOf(whole, 0, 2).x, 64.0f);
   EXPECT_FLOAT_EQ(CornerOf(whole, 0, 2).y, 64.0f);
   EXPECT_FLOAT_EQ(CornerOf(whole, 0, 2).u, 1.0f);
@@ -94,7 +95,7 @@ TEST_F(SpriteTest, CellGoesToPositionMinusCentreWithTexelCoordinates) {
 
 TEST_F(SpriteTest, QuadsAreDrawnInSubmissionOrderWithTheTransformOfTheirDraw) {
   std::vector<const Texture*> observed;
-  device_->SetDrawObserver([&](const DrawEvent& e) { observed.push_back(e.texture); });
+  device_->onDraw = [&](const DrawEvent& e) { observed.push_back(e.texture); };
 
   ASSERT_EQ(sprite_->Begin(D3DXSPRITE_ALPHABLEND), S_OK);
   const RECT one{0, 0, 1, 1};
@@ -129,7 +130,7 @@ TEST_F(SpriteTest, QuadsAreDrawnInSubmissionOrderWithTheTransformOfTheirDraw) {
   EXPECT_EQ(observed[0], a_);
   EXPECT_EQ(observed[2], a_);
 
-  const CapturedDraw& d = device_->draws[0];
+  const RecordedDraw& d = device_->draws[0];
   EXPECT_FLOAT_EQ(CornerOf(d, 0, 2).x, 600.0f);  // scaled line
   EXPECT_FLOAT_EQ(CornerOf(d, 0, 2).y, 1.0f);
   EXPECT_FLOAT_EQ(CornerOf(d, 1, 0).x, 105.0f);  // translated, not scaled
@@ -174,7 +175,7 @@ TEST_F(SpriteTest, BatchUsesTheTwoDimensionalStateAndEndRestoresEverything) {
   ASSERT_EQ(sprite_->End(), S_OK);
   ASSERT_EQ(device_->draws.size(), 2u);
 
-  const CapturedDraw& d = device_->draws[0];
+  const RecordedDraw& d = device_->draws[0];
   EXPECT_EQ(d.render[D3DRS_ALPHABLENDENABLE], DWORD(TRUE));
   EXPECT_EQ(d.render[D3DRS_SRCBLEND], D3DBLEND_SRCALPHA);
   EXPECT_EQ(d.render[D3DRS_DESTBLEND], D3DBLEND_INVSRCALPHA);

@@ -1,4 +1,5 @@
 #include "platform/gfx/device.h"
+#include "tests/support/recording_device.h"
 
 #include <gtest/gtest.h>
 
@@ -41,20 +42,21 @@ TEST(NullDevice, TextureStaysAliveWhileSet) {
   dev->Release();
 }
 
-TEST(NullDevice, ObserverSeesEveryDrawWithItsState) {
-  Device* dev = CreateNullDevice();
+TEST(NullDevice, RecorderSeesEveryDrawWithItsState) {
+  auto* dev = new RecordingDevice;
   int draws = 0;
   bool lit = true;
-  dev->SetDrawObserver([&](const DrawEvent& e) {
+  dev->onDraw = [&](const DrawEvent& e) {
     ++draws;
     lit = e.lighting;
-  });
+  };
   dev->SetRenderState(D3DRS_LIGHTING, FALSE);
   float v[3 * 6] = {};
   dev->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1);
   EXPECT_EQ(FvfVertexSize(dev->GetFVF()), 24u);
   dev->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 1, v, 24);
   EXPECT_EQ(draws, 1);
+  EXPECT_EQ(dev->DrawCallCount(), 1u);
   EXPECT_FALSE(lit);
   dev->Release();
 }

@@ -6,7 +6,10 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <string>
+
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -27,9 +30,8 @@ TEST(Text, BrokenShiftJisIsReplacedNotFatal) {
 class GamePaths : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/kaldo_paths_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    temp_.emplace("kaldo_paths");
+    dir_ = temp_->Path().string();
     ASSERT_EQ(getcwd(old_, sizeof old_), old_);
     ASSERT_EQ(chdir(dir_.c_str()), 0);
     mkdir("WAV", 0755);
@@ -40,8 +42,9 @@ class GamePaths : public ::testing::Test {
   }
   void TearDown() override {
     ASSERT_EQ(chdir(old_), 0);
-    std::system(("rm -rf " + dir_).c_str());
+    temp_.reset();
   }
+  std::optional<TempDir> temp_;
   std::string dir_;
   char old_[4096];
 };

@@ -7,6 +7,7 @@
 
 #include "platform/gfx/device_factory.h"
 #include "platform/win/window.h"
+#include "tests/support/gl_window.h"
 
 namespace {
 
@@ -36,16 +37,8 @@ struct BlendVertex {
 class GLDeviceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    HostConfig config;
-    config.headless = true;
-    config.paced = false;
-    ASSERT_TRUE(HostInit(config));
-    hwnd_ = CreateGameWindow("test", 800, 600, nullptr);
-    ASSERT_NE(hwnd_, nullptr);
-    D3DPRESENT_PARAMETERS params;
-    ASSERT_EQ(CreateDeviceForWindow(hwnd_, &params, &dev_), S_OK);
-    ASSERT_NE(dev_, nullptr);
-    ASSERT_FALSE(dev_->IsNull());
+    ASSERT_TRUE(window_.Open("test"));
+    dev_ = window_.device;
     EXPECT_FALSE(dev_->Paced());
 
     // The state the game sets once at start-up.
@@ -73,10 +66,7 @@ class GLDeviceTest : public ::testing::Test {
     ASSERT_EQ(dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0), S_OK);
     ASSERT_EQ(dev_->BeginScene(), S_OK);
   }
-  void TearDown() override {
-    SafeRelease(dev_);
-    HostShutdown();
-  }
+  void TearDown() override { window_.Close(); }
 
   // Screen pixel of a world point under the current camera and an identity world.
   POINT Project(float x, float y, float z) {
@@ -110,7 +100,7 @@ class GLDeviceTest : public ::testing::Test {
     ASSERT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, v, sizeof(ColorVertex)), S_OK);
   }
 
-  HWND hwnd_ = nullptr;
+  HeadlessGLWindow window_;
   Device* dev_ = nullptr;
   Matrix view_, proj_;
 };

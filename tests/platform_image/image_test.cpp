@@ -11,6 +11,7 @@
 #include <zlib.h>
 
 #include "tests/platform_image/image_writers.h"
+#include "tests/support/temp_dir.h"
 
 using namespace testimg;
 
@@ -336,8 +337,8 @@ TEST(ImageDecode, FormatComesFromContentNotName) {
   // A PNG stored under a .bmp name loads as PNG, by its signature.
   const Bytes png = PngCases()[0].file;
   EXPECT_EQ(DetectImageFormat(png.data(), png.size()), ImageFormat::Png);
-  const char* dir = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
-  const std::string path = std::string(dir) + "/image_test_" + std::to_string(getpid()) + ".bmp";
+  const TempDir dir("image_test");
+  const std::string path = dir.File("png_named.bmp");
   ASSERT_TRUE(WriteFile(path, png));
   Image img;
   std::string error;

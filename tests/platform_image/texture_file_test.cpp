@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "tests/platform_image/image_writers.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/temp_dir.h"
 
 using namespace testimg;
 
@@ -21,10 +23,8 @@ class TextureFromFile : public ::testing::Test {
     char cwd[4096];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
     oldCwd_ = cwd;
-    const char* tmp = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
-    std::string tmpl = std::string(tmp) + "/texfile_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
+    temp_.emplace("texfile");
+    dir_ = temp_->Path().string();
     ASSERT_EQ(chdir(dir_.c_str()), 0);
     mkdir("BMP", 0755);
     device_ = CreateNullDevice();
@@ -32,9 +32,9 @@ class TextureFromFile : public ::testing::Test {
   void TearDown() override {
     SafeRelease(device_);
     ASSERT_EQ(chdir(oldCwd_.c_str()), 0);
-    std::string cmd = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    temp_.reset();
   }
+  std::optional<TempDir> temp_;
 
   // The 2D pictures' way in: unscaled, one level, optional colour key.
   HRESULT LoadText(const char* file, UINT w, UINT h, D3DCOLOR key, Texture** out) {

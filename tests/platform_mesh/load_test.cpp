@@ -5,11 +5,12 @@
 #include <string>
 
 #include "mesh_test_util.h"
+#include "tests/support/recording_device.h"
 
 namespace {
 
 struct Loaded {
-  Device* dev = CreateNullDevice();
+  RecordingDevice* dev = new RecordingDevice;
   Buffer* adjacency = nullptr;
   Buffer* materials = nullptr;
   Buffer* effects = nullptr;
@@ -78,7 +79,7 @@ TEST(StaticLoad, OneSubsetPerMaterialWithFrameTransformsApplied) {
 
   // Each subset draws its own faces only.
   std::vector<UINT> prims;
-  l.dev->SetDrawObserver([&](const DrawEvent& e) { prims.push_back(e.primitives); });
+  l.dev->onDraw = [&](const DrawEvent& e) { prims.push_back(e.primitives); };
   for (DWORD i = 0; i < l.numMaterials; ++i) m->DrawSubset(i);
   EXPECT_EQ(prims, (std::vector<UINT>{1, 2, 1}));
 }

@@ -3,11 +3,12 @@
 #include <cstring>
 
 #include "mesh_test_util.h"
+#include "tests/support/recording_device.h"
 
 namespace {
 
 struct DeviceHolder {
-  Device* d = CreateNullDevice();
+  RecordingDevice* d = new RecordingDevice;
   ~DeviceHolder() { d->Release(); }
 };
 
@@ -29,7 +30,7 @@ TEST(MeshObject, DrawSubsetDrawsOnlyThatMaterialsFaces) {
   attr[2] = 1;
   mesh->UnlockAttributeBuffer();
   std::vector<std::pair<UINT, DWORD>> draws;
-  dev.d->SetDrawObserver([&](const DrawEvent& e) { draws.push_back({e.primitives, e.fvf}); });
+  dev.d->onDraw = [&](const DrawEvent& e) { draws.push_back({e.primitives, e.fvf}); };
   EXPECT_EQ(mesh->DrawSubset(1), S_OK);
   EXPECT_EQ(mesh->DrawSubset(0), S_OK);
   EXPECT_EQ(mesh->DrawSubset(7), S_OK);  // no faces: nothing drawn

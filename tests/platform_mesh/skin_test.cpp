@@ -3,11 +3,12 @@
 #include <cstring>
 
 #include "mesh_test_util.h"
+#include "tests/support/recording_device.h"
 
 namespace {
 
 struct Skinned {
-  Device* dev = CreateNullDevice();
+  RecordingDevice* dev = new RecordingDevice;
   RecordingAllocator alloc;
   D3DXFRAME* root = nullptr;
   AnimationController* ctrl = nullptr;
@@ -115,7 +116,7 @@ TEST(BlendedMesh, BoneCombinationTableOfTheTwoBoneStrip) {
   EXPECT_EQ(nz, 1.0f);
 
   std::vector<UINT> prims;
-  s.dev->SetDrawObserver([&](const DrawEvent& e) { prims.push_back(e.primitives); });
+  s.dev->onDraw = [&](const DrawEvent& e) { prims.push_back(e.primitives); };
   blended->DrawSubset(0);
   blended->DrawSubset(1);
   EXPECT_EQ(prims, (std::vector<UINT>{2, 2}));

@@ -10,17 +10,19 @@
 #include "platform/gfx/device_factory.h"
 #include "scenes/result.h"
 #include "scenes/starting.h"
+#include "tests/support/headless_game.h"
 #include "tests/support/temp_data.h"
-#include "tests/support/headless_session.h"
 
 namespace {
 
 class ScenesOnGL : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(StartHeadlessGLSession("scenes")); }
+  void SetUp() override { ASSERT_TRUE(game_.Start("scenes")); }
   void TearDown() override {
-    EndHeadlessGLSession();
+    game_.End();
   }
+
+  HeadlessGLGame game_;
 
   // One drawing of a screen on a cleared back buffer, read back before it is presented.
   template <typename F>

@@ -252,7 +252,7 @@ void PrintTo(const FigureCase& c, std::ostream* os) { *os << c.tarn << "_" << c.
 
 class Figures : public ResultScene, public ::testing::WithParamInterface<FigureCase> {};
 
-std::vector<std::pair<float, int>> DigitsAt(const CaptureDevice* d, const Texture* tex, float y) {
+std::vector<std::pair<float, int>> DigitsAt(const RecordingDevice* d, const Texture* tex, float y) {
   std::vector<std::pair<float, int>> out;
   for (const auto& q : d->Of(tex)) {
     if (q.t == 250 && q.b == 300 && q.y == y) {
@@ -265,7 +265,7 @@ std::vector<std::pair<float, int>> DigitsAt(const CaptureDevice* d, const Textur
 
 TEST_P(Figures, FivePlacesWithoutLeadingZerosAndTheGradeGlyph) {
   const FigureCase& c = GetParam();
-  CaptureDevice* d = UseCaptureDevice();
+  RecordingDevice* d = UseRecordingDevice();
   Result* r = Make(c.tarn, c.damage, c.loss, 0);
   r->Phase = RESULT_WAIT;
   Frame();
@@ -297,7 +297,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  D{{625, 1}, {650, 2}}, 0}));
 
 TEST_F(ResultScene, SeparatorsPromptAndFade) {
-  CaptureDevice* d = UseCaptureDevice();
+  RecordingDevice* d = UseRecordingDevice();
   Result* r = Make(3, 12, 1, 0);
   Frame();
   auto white = d->Of(r->lpWhiteTex);

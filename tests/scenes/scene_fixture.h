@@ -3,36 +3,23 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include "platform/audio/audio.h"
-#include "platform/core/clock.h"
-#include "tests/support/quad_capture.h"
+#include "tests/support/recording_device.h"
 #include "shell/app.h"
+#include "tests/support/headless_game.h"
+#include "tests/support/scripted_input.h"
 
 class SceneTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ClockUseVirtual(true, 0);
-    AudioSetBackend(AudioBackend::Null);
-    host_input::Reset();
-    lpD3DDevice = CreateNullDevice();
-    lpD3DDevice->SetPacing(false);
-    SetStartupDeviceState(lpD3DDevice);
-    App = CApp();
-    Wrc = RECT{0, 0, 800, 600};
+    StartHeadlessGame();
     DrainMessages();
   }
-  void TearDown() override {
-    App = CApp();
-    SafeRelease(lpD3DDevice);
-    DrainMessages();
-    AudioSetBackend(AudioBackend::Auto);
-    ClockUseVirtual(false);
-  }
+  void TearDown() override { EndHeadlessGame(); }
 
   // Replaces the device with one that keeps the sprite quads it draws.
-  CaptureDevice* UseCaptureDevice() {
+  RecordingDevice* UseRecordingDevice() {
     SafeRelease(lpD3DDevice);
-    auto* d = new CaptureDevice();
+    auto* d = new RecordingDevice();
     d->SetPacing(false);
     SetStartupDeviceState(d);
     lpD3DDevice = d;
@@ -52,16 +39,15 @@ class SceneTest : public ::testing::Test {
 
   // One frame with the left and right buttons as given.
   void Frame(bool left = false, bool right = false) {
-    host_input::SetKey(VK_LBUTTON, left);
-    host_input::SetKey(VK_RBUTTON, right);
+    ScriptedInput::Set(VK_LBUTTON, left);
+    ScriptedInput::Set(VK_RBUTTON, right);
     App.Run();
   }
   void Frames(int n) {
     for (int i = 0; i < n; ++i) Frame();
   }
   // Press in one frame, release in the next.
-  void Click() {
-    Frame(true);
-    Frame(false);
-  }
+  void Click() { input.Tap(VK_LBUTTON); }
+
+  ScriptedInput input{[] { App.Run(); }};
 };

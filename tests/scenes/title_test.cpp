@@ -51,7 +51,7 @@ class Title : public SceneTest {
   }
   Starting* ToSettings() {
     Starting* s = ToTitle();
-    host_input::SetMouse(400, 325);
+    ScriptedInput::Place(400, 325);
     Click();
     EXPECT_EQ(s->Screen, SCREEN_TO_SETTING);
     Frames(52);
@@ -59,7 +59,7 @@ class Title : public SceneTest {
     return s;
   }
   void ClickAt(int x, int y) {
-    host_input::SetMouse(x, y);
+    ScriptedInput::Place(x, y);
     Click();
   }
 };
@@ -128,7 +128,7 @@ class Hover : public Title, public ::testing::WithParamInterface<HoverCase> {};
 TEST_P(Hover, ButtonRectanglesIncludeTheirEdges) {
   const HoverCase& c = GetParam();
   Starting* s = ToTitle();
-  host_input::SetMouse(c.x, c.y);
+  ScriptedInput::Place(c.x, c.y);
   Frame();
   EXPECT_EQ(s->MenuSel, c.menu) << c.x << "," << c.y;
   if (c.menu == MENU_NONE) {
@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(Edges, Hover,
 
 TEST_F(Title, ExitButtonEndsTheProgramAfterThatFrame) {
   ToTitle();
-  host_input::SetMouse(400, 400);
+  ScriptedInput::Place(400, 400);
   Frame(true);
   EXPECT_EQ(App.QuitFlag, 0);
   const unsigned before = lpD3DDevice->FrameCount();
@@ -167,7 +167,7 @@ TEST_F(Title, PagesOpenOnTheirButtonAndCloseOnEitherClick) {
   EXPECT_EQ(s->MenuSel, MENU_STAFF);
   ClickAt(400, 550);
   EXPECT_EQ(s->MenuSel, MENU_SCORE_PAGE);
-  host_input::SetMouse(10, 10);
+  ScriptedInput::Place(10, 10);
   Frame(false, true);
   Frame(false, false);
   EXPECT_EQ(s->MenuSel, MENU_STAFF);
@@ -244,7 +244,7 @@ TEST_F(Title, SettingsOpenWithTheirFadeAndNothingChosen) {
 
 TEST_F(Title, StartNeedsAtLeastOneHero) {
   Starting* s = ToSettings();
-  host_input::SetMouse(400, 560);
+  ScriptedInput::Place(400, 560);
   Frame();
   EXPECT_EQ(s->SetSel, SET_START_REFUSED);
   Frames(60);  // let the start button's sound end
@@ -255,7 +255,7 @@ TEST_F(Title, StartNeedsAtLeastOneHero) {
 
   ClickAt(600, 120);  // hero 3
   EXPECT_EQ(s->charaS[3], 1);
-  host_input::SetMouse(400, 590);
+  ScriptedInput::Place(400, 590);
   Frame();
   EXPECT_EQ(s->SetSel, SET_START);
   Click();
@@ -295,7 +295,7 @@ TEST_F(Title, RowsAndTheDifficultyCycle) {
               {480, SET_MODE}, {529, SET_MODE}, {530, SET_START_REFUSED}, {590, SET_START_REFUSED},
               {591, SET_NONE}};
   for (const auto& r : rows) {
-    host_input::SetMouse(300, r.y);
+    ScriptedInput::Place(300, r.y);
     Frame();
     EXPECT_EQ(s->SetSel, r.row) << "y " << r.y;
   }
@@ -341,7 +341,7 @@ TEST_F(Title, LoadingFrameBuildsTheBattleWithTheChosenHeroesAndDifficulty) {
 TEST_F(Title, ScorePageShowsOnlyGradesThatExist) {
   TempDataDir dir;
   TempDataDir::Write("DATA/Score.data", "1,3,\r\n1,9,\r\n2,2,\r\n");
-  CaptureDevice* d = UseCaptureDevice();
+  RecordingDevice* d = UseRecordingDevice();
   Starting* s = ToTitle();
   ClickAt(400, 550);
   ASSERT_EQ(s->MenuSel, MENU_SCORE_PAGE);
@@ -359,9 +359,9 @@ TEST_F(Title, ScorePageShowsOnlyGradesThatExist) {
 }
 
 TEST_F(Title, HoveredButtonBlinksRedUnderItsHighlight) {
-  CaptureDevice* d = UseCaptureDevice();
+  RecordingDevice* d = UseRecordingDevice();
   Starting* s = ToTitle();
-  host_input::SetMouse(400, 400);
+  ScriptedInput::Place(400, 400);
   Frame();
   ASSERT_EQ(s->MenuSel, MENU_EXIT);
   d->quads.clear();
@@ -386,7 +386,7 @@ TEST_F(Title, HoveredButtonBlinksRedUnderItsHighlight) {
 }
 
 TEST_F(Title, StartButtonIsDimUntilAHeroIsChosen) {
-  CaptureDevice* d = UseCaptureDevice();
+  RecordingDevice* d = UseRecordingDevice();
   Starting* s = ToSettings();
   auto startButton = [&]() {
     d->quads.clear();

@@ -1,72 +1,34 @@
-// The scene protocol and the window procedure, run on the null device without a window.
+// The application object's frame, the window procedure and the start-up device state, without a window.
+// How each real scene hands over and ends is tested with the scenes themselves.
 #include <gtest/gtest.h>
-
-#include <string>
-#include <vector>
 
 #include "shell/app.h"
 
 namespace {
 
-std::vector<std::string> g_log;
-
-// A scene that follows the frame skeleton: Present, then the quit test, then the hand-over test.
-class TestScene : public BaseScene {
+// Counts the frames it is given; nothing else.
+class CountingScene : public BaseScene {
  public:
-  TestScene(CApp* app, std::string name, bool handOver) : app_(app), name_(std::move(name)), handOver_(handOver) {
-    g_log.push_back("construct " + name_);
-  }
-  ~TestScene() override { g_log.push_back("delete " + name_); }
-  int RunScene() override {
-    g_log.push_back("frame " + name_);
-    if (app_->QuitFlag) {
-      g_log.push_back("release " + name_);
-      app_->EndFlag = 1;
-      delete this;
-      return 0;
-    }
-    if (handOver_) {
-      app_->lpScene = new TestScene(app_, name_ + "'", false);
-      g_log.push_back("release " + name_);
-      delete this;
-    }
-    return 0;
-  }
-
- private:
-  CApp* app_;
-  std::string name_;
-  bool handOver_;
+  int RunScene() override { return ++frames; }
+  int frames = 0;
 };
 
-class SceneProtocol : public ::testing::Test {
- protected:
-  void SetUp() override {
-    g_log.clear();
-    App = CApp();
-  }
-  void TearDown() override {
-    delete App.lpScene;
-    App = CApp();
-  }
-};
-
-TEST_F(SceneProtocol, SuccessorIsBuiltBeforeThePredecessorLetsGo) {
-  App.lpScene = new TestScene(&App, "A", true);
+// CApp::Run is the loop's one frame: the scene current at the call, whichever that is now (a scene hands
+// over by replacing App.lpScene); the flags are the scenes' and the window procedure's alone.
+TEST(SceneProtocol, RunGivesOneFrameToTheSceneCurrentAtTheCall) {
+  App = CApp();
+  App.Run();  // no scene yet: nothing to run
+  CountingScene first, second;
+  App.lpScene = &first;
   App.Run();
-  ASSERT_EQ(g_log, (std::vector<std::string>{"construct A", "frame A", "construct A'", "release A", "delete A"}));
   App.Run();
-  EXPECT_EQ(g_log.back(), "frame A'");
+  App.lpScene = &second;
+  App.Run();
+  EXPECT_EQ(first.frames, 2);
+  EXPECT_EQ(second.frames, 1);
+  EXPECT_EQ(App.QuitFlag, 0);
   EXPECT_EQ(App.EndFlag, 0);
-}
-
-TEST_F(SceneProtocol, QuitBeatsHandOver) {
-  App.lpScene = new TestScene(&App, "A", true);
-  App.QuitFlag = 1;
-  App.Run();
-  EXPECT_EQ(g_log, (std::vector<std::string>{"construct A", "frame A", "release A", "delete A"}));
-  EXPECT_EQ(App.EndFlag, 1);
-  App.lpScene = nullptr;  // deleted itself
+  App = CApp();
 }
 
 struct MessageCase {

@@ -11,12 +11,15 @@
 #include "platform/gfx/sprite.h"
 #include "shell/app.h"
 #include "shell/xfile.h"
+#include "tests/support/gl_window.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/recording_device.h"
 
 namespace {
 
 class StaticModels : public ::testing::Test {
  protected:
-  void SetUp() override { lpD3DDevice = CreateNullDevice(); }
+  void SetUp() override { lpD3DDevice = new RecordingDevice; }
   void TearDown() override { SafeRelease(lpD3DDevice); }
 };
 
@@ -34,7 +37,7 @@ TEST_F(StaticModels, MaterialsTakeTheirDiffuseAsAmbientAndMissingTexturesStayNul
   EXPECT_EQ(static_cast<D3DCOLOR>(model.lpMaterials[0].Diffuse), 0xFFFF0000u);
 
   std::vector<const Texture*> drawnWith;
-  lpD3DDevice->SetDrawObserver([&](const DrawEvent& e) { drawnWith.push_back(e.texture); });
+  AsRecorder(lpD3DDevice).onDraw = [&](const DrawEvent& e) { drawnWith.push_back(e.texture); };
   DrawMesh(&model);
   EXPECT_EQ(drawnWith.size(), model.NumMaterials);
   for (const Texture* t : drawnWith) EXPECT_EQ(t, nullptr);
@@ -46,7 +49,9 @@ TEST_F(StaticModels, MaterialsTakeTheirDiffuseAsAmbientAndMissingTexturesStayNul
 }
 
 TEST_F(StaticModels, AFailedLoadLeavesAnEmptyRecordThatDrawsNothing) {
-  const char* broken = "/tmp/kaldo_broken_model.x";
+  const TempDir dir;
+  const std::string brokenPath = dir.File("broken_model.x");
+  const char* broken = brokenPath.c_str();
   FILE* f = std::fopen(broken, "wb");
   ASSERT_NE(f, nullptr);
   std::fputs("xof 0302txt 0032\nMesh {\n 3;\n 0.0;0.0;0.0;,\n", f);  // cut off in the middle
@@ -59,7 +64,7 @@ TEST_F(StaticModels, AFailedLoadLeavesAnEmptyRecordThatDrawsNothing) {
     EXPECT_EQ(model.NumMaterials, 0u) << path;
     EXPECT_EQ(model.lpMaterials, nullptr) << path;
     int draws = 0;
-    lpD3DDevice->SetDrawObserver([&](const DrawEvent&) { ++draws; });
+    AsRecorder(lpD3DDevice).onDraw = [&](const DrawEvent&) { ++draws; };
     DrawMesh(&model);
     ReleaseMesh(&model);
     EXPECT_EQ(draws, 0) << path;
@@ -68,7 +73,9 @@ TEST_F(StaticModels, AFailedLoadLeavesAnEmptyRecordThatDrawsNothing) {
 }
 
 TEST_F(StaticModels, AMissingOrBrokenImageGivesANullTexture) {
-  const char* broken = "/tmp/kaldo_broken_image.png";
+  const TempDir dir;
+  const std::string brokenPath = dir.File("broken_image.png");
+  const char* broken = brokenPath.c_str();
   FILE* f = std::fopen(broken, "wb");
   ASSERT_NE(f, nullptr);
   std::fputs("\x89PNG\r\n\x1a\n garbage", f);
@@ -112,18 +119,14 @@ void WriteBmp(const std::string& path, int w, int h, const std::vector<uint32_t>
 }
 
 TEST(LoadTextOnScreen, TexelsLandUnscaledAndTheColourKeyDrawsNothing) {
-  HostConfig config;
-  config.headless = true;
-  config.paced = false;
-  ASSERT_TRUE(HostInit(config));
-  HWND hwnd = CreateGameWindow("shell", 800, 600, nullptr);
-  ASSERT_NE(hwnd, nullptr);
-  D3DPRESENT_PARAMETERS params;
-  ASSERT_EQ(CreateDeviceForWindow(hwnd, &params, &lpD3DDevice), S_OK);
+  HeadlessGLWindow window;
+  ASSERT_TRUE(window.Open("shell"));
+  lpD3DDevice = window.device;
   SetStartupDeviceState(lpD3DDevice);
 
   // 4 x 2 image: red, green, magenta (the key), blue / white, black, yellow, cyan.
-  const std::string path = "/tmp/kaldo_loadtext.bmp";
+  const TempDir dir;
+  const std::string path = dir.File("loadtext.bmp");
   WriteBmp(path, 4, 2, {0xFF0000, 0x00FF00, 0xFF00FF, 0x0000FF, 0xFFFFFF, 0x000000, 0xFFFF00, 0x00FFFF});
   LPDIRECT3DTEXTURE9 tex = nullptr;
   LoadText(&tex, path.c_str(), 8, 4, 0xFFFF00FF);
@@ -156,10 +159,8 @@ TEST(LoadTextOnScreen, TexelsLandUnscaledAndTheColourKeyDrawsNothing) {
 
   SafeRelease(sprite);
   SafeRelease(tex);
-  SafeRelease(lpD3DDevice);
-  DestroyGameWindow(hwnd);
-  HostShutdown();
-  std::remove(path.c_str());
+  lpD3DDevice = nullptr;
+  window.Close();
 }
 
 }  // namespace

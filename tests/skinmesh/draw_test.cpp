@@ -99,7 +99,7 @@ class DrawPassTest : public SkinMeshTest {
   void SetUp() override {
     SkinMeshTest::SetUp();
     ASSERT_EQ(Load("skin_tree.x"), S_OK);
-    lpD3DDevice->SetDrawObserver([this](const DrawEvent& e) {
+    AsRecorder(lpD3DDevice).onDraw = [this](const DrawEvent& e) {
       Draw d;
       lpD3DDevice->GetRenderState(D3DRS_VERTEXBLEND, &d.blend);
       d.software = lpD3DDevice->GetSoftwareVertexProcessing();
@@ -110,7 +110,7 @@ class DrawPassTest : public SkinMeshTest {
       draws.push_back(d);
       // Anything not set again before the next draw shows up as this marker.
       lpD3DDevice->SetMaterial(&kUnset);
-    });
+    };
     lpD3DDevice->SetMaterial(&kUnset);
     lpD3DDevice->SetRenderState(D3DRS_VERTEXBLEND, 3);
   }

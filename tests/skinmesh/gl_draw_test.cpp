@@ -7,21 +7,15 @@
 #include "platform/gfx/device_factory.h"
 #include "platform/win/window.h"
 #include "skinmesh_test_util.h"
+#include "tests/support/gl_window.h"
 
 namespace {
 
 class GLModelTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    HostConfig config;
-    config.headless = true;
-    config.paced = false;
-    ASSERT_TRUE(HostInit(config));
-    hwnd_ = CreateGameWindow("test", 800, 600, nullptr);
-    ASSERT_NE(hwnd_, nullptr);
-    D3DPRESENT_PARAMETERS params;
-    ASSERT_EQ(CreateDeviceForWindow(hwnd_, &params, &gl_), S_OK);
-    ASSERT_FALSE(gl_->IsNull());
+    ASSERT_TRUE(window_.Open("test"));
+    gl_ = window_.device;
     null_ = CreateNullDevice();
   }
   void TearDown() override {
@@ -29,8 +23,7 @@ class GLModelTest : public ::testing::Test {
     nullModel_.reset();
     lpD3DDevice = nullptr;
     SafeRelease(null_);
-    SafeRelease(gl_);
-    HostShutdown();
+    window_.Close();
   }
 
   std::unique_ptr<SkinMesh> LoadOn(Device* device) {
@@ -41,7 +34,7 @@ class GLModelTest : public ::testing::Test {
     return m;
   }
 
-  HWND hwnd_ = nullptr;
+  HeadlessGLWindow window_;
   Device* gl_ = nullptr;
   Device* null_ = nullptr;
   std::unique_ptr<SkinMesh> glModel_, nullModel_;

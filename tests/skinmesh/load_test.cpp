@@ -156,7 +156,7 @@ TEST_F(SkinMeshTest, BoneWithoutFrameFailsAndLeavesNoHalfArray) {
 
   // Drawn anyway (the battle does not test the load): the skinned mesh is skipped, nothing else happens.
   int draws = 0;
-  lpD3DDevice->SetDrawObserver([&](const DrawEvent&) { ++draws; });
+  AsRecorder(lpD3DDevice).onDraw = [&](const DrawEvent&) { ++draws; };
   lpD3DDevice->SetRenderState(D3DRS_VERTEXBLEND, 3);
   model->DrawSkinMesh(Translation(0, 0, 0), "Knight");
   EXPECT_EQ(draws, 0);
@@ -173,7 +173,7 @@ TEST_F(SkinMeshTest, MissingFileFailsAndTheModelStaysInert) {
   EXPECT_EQ(model->pFrameRoot, nullptr);
   EXPECT_EQ(model->pAnimeController, nullptr);
   int draws = 0;
-  lpD3DDevice->SetDrawObserver([&](const DrawEvent&) { ++draws; });
+  AsRecorder(lpD3DDevice).onDraw = [&](const DrawEvent&) { ++draws; };
   model->DrawSkinMesh(Translation(1, 2, 3), "Knight");
   EXPECT_EQ(draws, 0);
   EXPECT_EQ(model->TrackMatB, D3DXMATRIX::Identity());

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "skinmesh/skinmesh.h"
+#include "tests/support/recording_device.h"
 
 inline std::string SkinFixture(const char* name) { return std::string(KALDO_FIXTURE_DIR) + "/x/" + name; }
 
@@ -15,7 +16,7 @@ class SkinMeshTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::remove("skin_missing.bmp");
-    lpD3DDevice = CreateNullDevice();
+    lpD3DDevice = new RecordingDevice;
   }
   void TearDown() override {
     model.reset();

@@ -1,3 +1,67 @@
+// The program's state for a test that runs the game headless: the given device (the null device by
+// default) as the program's device in its start-up state, the virtual clock, the silent sound output, no
+// key or button down, and a fresh application object. Ending the game lets go of all of it and of any
+// message it left queued, so the next test starts clean.
+#pragma once
+#include "platform/audio/audio.h"
+#include "platform/core/clock.h"
+#include "platform/gfx/device_factory.h"
+#include "shell/app.h"
+#include "tests/support/gl_window.h"
+#include "tests/support/scripted_input.h"
+
+inline void DrainMessages() {
+  AudioPump();
+  MSG m;
+  while (PeekMessageA(&m)) GetMessageA(&m);
+}
+
+inline void StartHeadlessGame(RECT window = RECT{0, 0, 800, 600}, Device* device = nullptr) {
+  ClockUseVirtual(true, 0);
+  AudioSetBackend(AudioBackend::Null);
+  ScriptedInput::Reset();
+  lpD3DDevice = device ? device : CreateNullDevice();
+  lpD3DDevice->SetPacing(false);
+  SetStartupDeviceState(lpD3DDevice);
+  App = CApp();
+  Wrc = window;
+}
+
+inline void EndHeadlessGame() {
+  App = CApp();
+  SafeRelease(lpD3DDevice);
+  DrainMessages();
+  AudioSetBackend(AudioBackend::Auto);
+  ClockUseVirtual(false);
+  ScriptedInput::Reset();
+}
+
+// The same game on the OpenGL device of a headless window, for tests that read the picture back; the
+// window's messages go to the game's window procedure. False when the window or the device cannot be made.
+class HeadlessGLGame {
+ public:
+  bool Start(const char* title) {
+    ClockUseVirtual(true, 0);
+    AudioSetBackend(AudioBackend::Null);
+    App = CApp();
+    if (!window_.Open(title, WndFunc)) return false;
+    App.hWnd = window_.hwnd;
+    lpD3DDevice = window_.device;
+    SetStartupDeviceState(lpD3DDevice);
+    return true;
+  }
+  void End() {
+    lpD3DDevice = nullptr;
+    window_.Close();
+    App = CApp();
+    AudioSetBackend(AudioBackend::Auto);
+    ClockUseVirtual(false);
+  }
+
+ private:
+  HeadlessGLWindow window_;
+};
+
 // The whole program run headless from its first scene, fed nothing but the player's polled input: the
 // mouse position, its buttons and the keys, as the platform reports them to the game. Each frame is one
 // pass of the program's own loop (queued messages first, then one frame of the current scene), on the
@@ -6,7 +70,6 @@
 // The device is a parameter (the null device, a device of the test's own such as one that keeps sprite
 // quads, or the OpenGL device of a headless window for pictures), and so is a callback after every frame
 // (to read the picture back, or to let go of what a keeping device has kept).
-#pragma once
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -15,7 +78,6 @@
 #include "platform/audio/mci.h"
 #include "scenes/result.h"
 #include "scenes/starting.h"
-#include "tests/support/headless_session.h"
 
 class HeadlessGame;
 
@@ -32,9 +94,9 @@ class HeadlessGame {
 
   explicit HeadlessGame(Options options = {}) : options_(std::move(options)) {
     if (options_.openGL) {
-      started_ = StartHeadlessGLSession("KALDO × KALDO");
+      started_ = gl_.Start("KALDO × KALDO");
     } else {
-      StartHeadlessSession(RECT{0, 0, 800, 600}, options_.device);
+      StartHeadlessGame(RECT{0, 0, 800, 600}, options_.device);
       started_ = true;
     }
     if (!started_) return;
@@ -47,9 +109,9 @@ class HeadlessGame {
     ReleaseScene();
     mciSendStringA("close back", nullptr, 0, nullptr);  // the title's tune, if it still plays
     if (options_.openGL) {
-      EndHeadlessGLSession();
+      gl_.End();
     } else {
-      EndHeadlessSession();
+      EndHeadlessGame();
     }
   }
 
@@ -138,6 +200,7 @@ class HeadlessGame {
   }
 
   Options options_;
+  HeadlessGLGame gl_;
   bool started_ = false;
   bool ended_ = false;
   long frames_ = 0;

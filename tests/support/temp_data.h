@@ -10,24 +10,24 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/temp_dir.h"
+
 class TempDataDir {
  public:
   TempDataDir() {
     namespace fs = std::filesystem;
     old_ = fs::current_path();
-    char tmpl[] = "/tmp/kaldo_data_XXXXXX";
-    root_ = mkdtemp(tmpl);
+    const fs::path& root = dir_.Path();
     const fs::path built = KALDO_DATA_DIR;
-    for (const char* d : {"BMP", "WAV", "SOUND", "XFILE"}) fs::create_directory_symlink(built / d, root_ / d);
+    for (const char* d : {"BMP", "WAV", "SOUND", "XFILE"}) fs::create_directory_symlink(built / d, root / d);
     // The tracked files, with a score file made from the shipped table as the build makes it: whatever
     // has been played in the build's own copy does not reach the tests.
-    fs::copy(fs::path(KALDO_SOURCE_DIR) / "data" / "DATA", root_ / "DATA", fs::copy_options::recursive);
-    fs::copy_file(root_ / "DATA" / "Score.default.data", root_ / "DATA" / "Score.data");
-    fs::current_path(root_);
+    fs::copy(fs::path(KALDO_SOURCE_DIR) / "data" / "DATA", root / "DATA", fs::copy_options::recursive);
+    fs::copy_file(root / "DATA" / "Score.default.data", root / "DATA" / "Score.data");
+    fs::current_path(root);
   }
   ~TempDataDir() {
     std::filesystem::current_path(old_);
-    std::filesystem::remove_all(root_);
   }
   static std::string Read(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -42,6 +42,6 @@ class TempDataDir {
   static bool Exists(const std::string& path) { return std::filesystem::exists(path); }
 
  private:
+  TempDir dir_{"kaldo_scenes"};
   std::filesystem::path old_;
-  std::filesystem::path root_;
 };

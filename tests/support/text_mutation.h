@@ -2,6 +2,8 @@
 // deleted bytes, long runs, copied chunks, large counts and cut ends, favouring the bytes the formats turn
 // on (commas, blanks, line ends, signs, digits, Shift-JIS lead bytes).
 #pragma once
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <random>
 #include <string>
@@ -50,3 +52,22 @@ inline void MutateText(std::string& s, std::mt19937& rng) {
     }
   }
 }
+
+// How many mutated inputs still reached the reader's real work (a record found, the grid read). Damage
+// that wrecked nearly every input would test only the readers' first refusal, so the fuzz tests ask that
+// most inputs get through.
+class ParserReach {
+ public:
+  void Count(bool reached) {
+    ++total_;
+    if (reached) ++reached_;
+  }
+  ::testing::AssertionResult Most() const {
+    if (2 * reached_ > total_) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "only " << reached_ << " of " << total_
+                                         << " mutated inputs reached the parser";
+  }
+
+ private:
+  int reached_ = 0, total_ = 0;
+};
