@@ -12,10 +12,11 @@ namespace {
 // Tracked frame A of the tree model (four bones): R at visit position 0, or one later (A) for the unit
 // named "ガルデン". Tracked frame B (position 7 or 8) is past the four frames and keeps its values.
 struct NameCase {
+  const char* label;  // how the case is named in the test list (the names are Shift-JIS bytes)
   const char* name;
   D3DXVECTOR3 posA;
 };
-void PrintTo(const NameCase& c, std::ostream* os) { *os << "name of " << std::strlen(c.name) << " bytes"; }
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.label << " of " << std::strlen(c.name) << " bytes"; }
 
 class TrackedFrameTest : public SkinMeshTest, public ::testing::WithParamInterface<NameCase> {};
 
@@ -37,9 +38,11 @@ TEST_P(TrackedFrameTest, FrameAOfTheExampleHierarchy) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, TrackedFrameTest,
-                         ::testing::Values(NameCase{"Knight", {11, 0, 0}}, NameCase{"ガルデン", {11, 2, 0}},
+                         ::testing::Values(NameCase{"another unit", "Knight", {11, 0, 0}},
+                                           NameCase{"the sword fighter", "ガルデン", {11, 2, 0}},
                                            // one trailing byte more is another unit
-                                           NameCase{"ガルデンX", {11, 0, 0}}, NameCase{"ガルデ", {11, 0, 0}}));
+                                           NameCase{"one byte more", "ガルデンX", {11, 0, 0}},
+                                           NameCase{"one character less", "ガルデ", {11, 0, 0}}));
 
 TEST_F(SkinMeshTest, WithoutBonesFrameBIsTheFourthInVisitOrder) {
   ASSERT_EQ(Load("skin_static.x"), S_OK);
