@@ -308,8 +308,10 @@ TEST_F(BattleFrame, FieldIsDrawnInItsFixedOrder) {
   std::vector<std::string> order;
   for (const TagRun& r : runs) order.push_back(r.tag);
   if (models) {
-    // The field in its fixed order; after it only the 2D overlays of the phase (panel, indicator, help).
-    const std::vector<std::string> field{"backdrop", "ground", "wall", "pointer", "unit", "tree"};
+    // The field in its fixed order, the opaque backdrop behind the opaque ground and walls (the depth test
+    // gives the same picture and spares shading what the field covers); after it only the 2D overlays of the
+    // phase (panel, indicator, help).
+    const std::vector<std::string> field{"ground", "wall", "backdrop", "pointer", "unit", "tree"};
     ASSERT_GE(order.size(), field.size());
     EXPECT_EQ(std::vector<std::string>(order.begin(), order.begin() + field.size()), field);
     for (size_t i = field.size(); i < order.size(); ++i) {
