@@ -52,6 +52,9 @@ class BattleFrame : public ::testing::Test {
  protected:
   void SetUp() override {
     g_handOver = HandOver{};
+    // The field drawing's spins and rings outlive a battle; every test starts from their first values.
+    GameRenderProcState = FieldDrawingState{};
+    RenderStatusState = StatusPanelState{};
     StartHeadlessGame(RECT{40, 20, 840, 620}, new RecordingDevice);
   }
   void TearDown() override {
