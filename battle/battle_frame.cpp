@@ -45,15 +45,27 @@ int Battle::GameInit(BYTE* charaS, int stage, int mode) {
   if (mode < MODE_EASY) mode = MODE_EASY;
   if (mode > MODE_HARD) mode = MODE_HARD;
 
+  Input.InputInit(this);
+  InitMapLoad();
+  ReadUnits(charaS, mode);
+  LoadFieldModels();
+  LoadPictures();
+  CreateFontsAndSprite();
+  StartSoundAndEffects();
+  SetStartState(stage, mode);
+  ClearAction();
+  CaptureMouse();
+  return 0;
+}
+
+// The heroes that take part, in their fixed order, then the enemies of the difficulty, each read by name.
+void Battle::ReadUnits(const BYTE* charaS, int mode) {
   bool takesPart[4];
   int heroes = 0;
   for (int i = 0; i < 4; ++i) {
     takesPart[i] = charaS[i] == 1;
     if (takesPart[i]) ++heroes;
   }
-
-  Input.InputInit(this);
-  InitMapLoad();
 
   const int enemies = mode == MODE_EASY ? 4 : 5;
   CharNum = heroes + enemies;
@@ -65,14 +77,18 @@ int Battle::GameInit(BYTE* charaS, int stage, int mode) {
     CopyDataField(lpCharData[n++].Name, sizeof lpCharData[0].Name, kEnemyNames[mode][e]);
   // The skill check needs the units as read (the enemies' plain names, the skill counts).
   DataMissing = !InitChardataLoad(lpCharData, CharNum) || !CheckSkillData();
+}
 
+void Battle::LoadFieldModels() {
   LoadMesh(&PointMesh, "XFILE/Point.x");
   LoadMesh(&CursorMesh, "XFILE/Cursor.x");
   LoadMesh(&SelectMesh, "XFILE/select.x");
   LoadMesh(&TreeMesh, "XFILE/Tree.x");
   LoadMesh(&MoriMesh, "XFILE/mori.x");
   LoadMesh(&MoveMesh, "XFILE/move.x");
+}
 
+void Battle::LoadPictures() {
   LoadText(&lpGroundTex, "BMP/Ground3.jpg", 1024, 1024, 0);
   LoadText(&lpWallTex, "BMP/hs3.jpg", 256, 256, 0);
   LoadText(&lpMenuTex, "BMP/Menu.png", 512, 512, 0xFFFF00FF);
@@ -82,7 +98,9 @@ int Battle::GameInit(BYTE* charaS, int stage, int mode) {
   LoadText(&lpStartEndTex, "BMP/StartEnd.png", 1024, 1024, 0xFFFF00FF);
   LoadText(&lpFaceTex, "BMP/face.png.", 2048, 512, 0);
   LoadText(&lpEffectTex, "BMP/Effect.png.", 1024, 1024, 0xFFFF00FF);
+}
 
+void Battle::CreateFontsAndSprite() {
   D3DXCreateFontA(lpD3DDevice, 20, 0, 1000, 1, FALSE, SHIFTJIS_CHARSET, OUT_TT_ONLY_PRECIS, DEFAULT_QUALITY, 0,
                   nullptr, &lpFont);
   if (lpFont) lpFont->OnResetDevice();
@@ -94,13 +112,19 @@ int Battle::GameInit(BYTE* charaS, int stage, int mode) {
   if (lpFontItalic) lpFontItalic->OnResetDevice();
   D3DXCreateSprite(lpD3DDevice, &lpSprite);
   if (lpSprite) lpSprite->OnResetDevice();
+}
 
+// The battle's tune starts with it and asks the window to be told when it ends, to play it again.
+void Battle::StartSoundAndEffects() {
   Sound.Init(&lpCApp->hWnd);
   Effect.Init(lpD3DDevice);
 
   mciSendStringA("open SOUND/totheHeaven.mp3 alias Heaven", nullptr, 0, nullptr);
   mciSendStringA("play Heaven notify", nullptr, 0, lpCApp->hWnd);
+}
 
+// Every battle opens alike: the opening banner, the camera's start, nothing picked, the first turn.
+void Battle::SetStartState(int stage, int mode) {
   NextScene = NEXT_NONE;
   Phase = PHASE_START;
   CameraPos = D3DXVECTOR3(100.0f, 100.0f, 100.0f);
@@ -133,7 +157,9 @@ int Battle::GameInit(BYTE* charaS, int stage, int mode) {
   StatusSkill = 0;
   StatusScale = 0.0f;
   EnemyNo = 0;
+}
 
+void Battle::ClearAction() {
   Atk.ActionPos = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
   Atk.AreaOffset = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
   Atk.AreaOffsetRot = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
@@ -154,12 +180,14 @@ int Battle::GameInit(BYTE* charaS, int stage, int mode) {
   Atk.AtkType = 0;
   Atk.MultiFlg = false;
   lpSkill = nullptr;
+}
 
+// The mouse is read by how far it moved from the window's centre, where it is put back and hidden.
+void Battle::CaptureMouse() {
   WinX = Wrc.left + 400;
   WinY = Wrc.top + 300;
   SetCursorPos(WinX, WinY);
   ShowCursor(FALSE);
-  return 0;
 }
 
 void Battle::DispatchPhases() {

@@ -4,15 +4,9 @@
 
 #include "skinmesh/skinmesh.h"
 
-namespace {
+FieldDrawingState GameRenderProcState;
 
-// These live for the whole run: a second battle continues the spins and the pulse where the first left them.
-int16_t PRot = 0;         // ground pointer spin, degrees
-float regul = 0.02f;      // step of the selection ring's alpha
-float alpha = 0.5f;       // alpha of the selection ring
-float MoveRot = 0.0f;     // move ring spin, degrees
-float Scl = 0.0f;         // move ring radius
-int16_t SignRot = 0;      // target sign spin, degrees
+namespace {
 
 D3DXMATRIX Identity() {
   D3DXMATRIX m;
@@ -44,44 +38,71 @@ float SphereRadiusOf(const CHARDATA_2& unit) { return unit.lpSkinMesh ? unit.lpS
 
 }  // namespace
 
+// The forest backdrop is opaque and so are the ground and its walls: drawn after them with the depth test
+// it shows exactly where it showed when drawn first, but the rasteriser no longer shades the backdrop's
+// floor and hills behind the field only to cover them. Everything blended comes after both.
 void Battle::GameRenderProc(D3DXMATRIX* mView, D3DXMATRIX* mProj, D3DXVECTOR3* LookPos) {
-  const D3DXMATRIX I = Identity();
   // The picked unit; the rings and signs are drawn only in phases where there is one.
-  CHARDATA_2* picked = (ActionChar >= 0 && ActionChar < CharNum) ? &lpCharData[ActionChar] : nullptr;
+  const CHARDATA_2* picked = (ActionChar >= 0 && ActionChar < CharNum) ? &lpCharData[ActionChar] : nullptr;
 
   lpD3DDevice->SetFVF(D3DFVF_TLVERTEX);
   lpD3DDevice->SetRenderState(D3DRS_LIGHTING, FALSE);
-  SetWorld(I);
+  SetWorld(Identity());
   lpD3DDevice->SetRenderState(D3DRS_NORMALIZENORMALS, TRUE);
 
+  RenderGround();
+  DrawBackdrop();
+  lpD3DDevice->SetRenderState(D3DRS_LIGHTING, TRUE);
+  DrawGroundPointer(picked);
+  lpD3DDevice->SetRenderState(D3DRS_LIGHTING, FALSE);
+  DrawUnits();
+  lpD3DDevice->SetRenderState(D3DRS_LIGHTING, TRUE);
+  DrawTrees();
+  DrawSelectionRing(picked);
+  DrawMoveRing(picked);
+  DrawAimingArea(picked);
+  DrawPhaseOverlay(mView, mProj);
+
+  lpD3DDevice->SetDrawTag("help");
+  if (HelpFlg) RenderHelp();
+  lpD3DDevice->SetDrawTag("cutin");
+  if (CutInNo != CUTIN_NONE) CutIn(static_cast<short>(CutInNo));
+
+  DrawEffects(LookPos);
+  lpD3DDevice->SetDrawTag(nullptr);
+}
+
+void Battle::DrawBackdrop() {
   lpD3DDevice->SetDrawTag("backdrop");
   mMori = Scale(50.0f, 50.0f, 50.0f) * Trans(D3DXVECTOR3(100.0f, 0.0f, 100.0f));
   SetWorld(mMori);
   DrawMesh(&MoriMesh);
+}
 
-  RenderGround();
-
-  lpD3DDevice->SetRenderState(D3DRS_LIGHTING, TRUE);
-
-  if (Phase == PHASE_SELECT || Phase == PHASE_MOVE_SELECT || Phase == PHASE_STATUS || Phase == PHASE_TURN_MENU) {
-    lpD3DDevice->SetDrawTag("pointer");
-    PRot = static_cast<int16_t>(PRot + 2);
-    float h = 0.0f;
-    if (picked) {
-      const D3DXVECTOR3 diff = CursorPos - picked->Pos;
-      const float dist = D3DXVec3Length(&diff);
-      if (dist < 3.0f) {
-        const float r = SphereRadiusOf(*picked);
-        h = 2.0f * r - 2.0f * r * dist / 3.0f;
-      }
+// Shown while a unit is being picked or a menu is open over the field; it rises toward the picked unit's
+// head as the cursor nears it.
+void Battle::DrawGroundPointer(const CHARDATA_2* picked) {
+  if (!(Phase == PHASE_SELECT || Phase == PHASE_MOVE_SELECT || Phase == PHASE_STATUS || Phase == PHASE_TURN_MENU))
+    return;
+  FieldDrawingState& st = GameRenderProcState;
+  lpD3DDevice->SetDrawTag("pointer");
+  st.PRot = static_cast<int16_t>(st.PRot + 2);
+  float h = 0.0f;
+  if (picked) {
+    const D3DXVECTOR3 diff = CursorPos - picked->Pos;
+    const float dist = D3DXVec3Length(&diff);
+    if (dist < 3.0f) {
+      const float r = SphereRadiusOf(*picked);
+      h = 2.0f * r - 2.0f * r * dist / 3.0f;
     }
-    mPoint = TurnY(static_cast<float>(PRot)) * Trans(CursorPos + D3DXVECTOR3(0.0f, h, 0.0f));
-    SetWorld(mPoint);
-    DrawMesh(&PointMesh);
   }
+  mPoint = TurnY(static_cast<float>(st.PRot)) * Trans(CursorPos + D3DXVECTOR3(0.0f, h, 0.0f));
+  SetWorld(mPoint);
+  DrawMesh(&PointMesh);
+}
 
-  lpD3DDevice->SetRenderState(D3DRS_LIGHTING, FALSE);
-
+void Battle::DrawUnits() {
+  const D3DXMATRIX I = Identity();
   lpD3DDevice->SetDrawTag("unit");
   for (int i = 0; i < CharNum; ++i) {
     CHARDATA_2& unit = lpCharData[i];
@@ -89,9 +110,9 @@ void Battle::GameRenderProc(D3DXMATRIX* mView, D3DXMATRIX* mProj, D3DXVECTOR3* L
       unit.lpSkinMesh->DrawSkinMesh(TurnY(static_cast<float>(unit.Rot)) * Trans(unit.Pos), unit.Name);
     SetWorld(I);
   }
+}
 
-  lpD3DDevice->SetRenderState(D3DRS_LIGHTING, TRUE);
-
+void Battle::DrawTrees() {
   lpD3DDevice->SetDrawTag("tree");
   const int trees = TreeNum < 0 ? 0 : (TreeNum > kMaxTrees ? kMaxTrees : TreeNum);
   for (int i = 0; i < trees; ++i) {
@@ -99,75 +120,87 @@ void Battle::GameRenderProc(D3DXMATRIX* mView, D3DXMATRIX* mProj, D3DXVECTOR3* L
     SetWorld(mTree);
     DrawMesh(&TreeMesh);
   }
+}
 
-  // Selection ring: pulses while the camera glides to the hovered unit and in the command menu. The alpha
-  // is turned only once it has left 0..0.8, so it overshoots a little both ways.
+// Pulses while the camera glides to the hovered unit and in the command menu. The alpha is turned only once
+// it has left 0..0.8, so it overshoots a little both ways.
+void Battle::DrawSelectionRing(const CHARDATA_2* picked) {
+  FieldDrawingState& st = GameRenderProcState;
   lpD3DDevice->SetDrawTag("select");
   bool ring = false;
   if (Phase == PHASE_SELECT) {
     if (Camera == CAMERA_TO_HOVER) {
       ring = true;
     } else {
-      regul = 0.02f;
-      alpha = 0.5f;
+      st.regul = 0.02f;
+      st.alpha = 0.5f;
     }
   } else if (Phase == PHASE_COMMAND) {
     ring = true;
   }
   if (ring && picked) {
-    alpha += regul;
-    if (alpha < 0.0f || alpha > 0.8f) regul = -regul;
+    st.alpha += st.regul;
+    if (st.alpha < 0.0f || st.alpha > 0.8f) st.regul = -st.regul;
     mSelect = Scale(1.0f, 1.0f, 1.0f) * Trans(picked->Pos);
     SetWorld(mSelect);
-    RenderMatsetMesh(&SelectMesh, alpha, 1.0f, 1.0f, 1.0f);
+    RenderMatsetMesh(&SelectMesh, st.alpha, 1.0f, 1.0f, 1.0f);
   }
+}
 
-  // Move ring: opens over successive frames to the walking allowance that is left.
+// Opens over successive frames to the walking allowance that is left.
+void Battle::DrawMoveRing(const CHARDATA_2* picked) {
+  FieldDrawingState& st = GameRenderProcState;
   lpD3DDevice->SetDrawTag("move");
   const bool stepping = Phase == PHASE_TARGET && Input.StepFlg && picked && !(picked->State & ST_MOVED);
   if ((Phase == PHASE_MOVE_SELECT || stepping) && picked) {
-    MoveRot += 0.5f;
-    if (MoveRot > 360.0f) MoveRot = 0.0f;
-    Scl += 2.0f;
+    st.MoveRot += 0.5f;
+    if (st.MoveRot > 360.0f) st.MoveRot = 0.0f;
+    st.Scl += 2.0f;
     const float left = picked->MOVE - picked->MoveUse;
-    if (Scl > left) Scl = left;
+    if (st.Scl > left) st.Scl = left;
     const D3DXVECTOR3 centre = stepping ? Input.SaveCharPos + D3DXVECTOR3(0.0f, 1.0f, 0.0f)
                                         : D3DXVECTOR3(picked->Pos.x, CursorPos.y + 1.0f, picked->Pos.z);
-    SetWorld(Scale(Scl, 20.0f, Scl) * TurnY(MoveRot) * Trans(centre));
+    SetWorld(Scale(st.Scl, 20.0f, st.Scl) * TurnY(st.MoveRot) * Trans(centre));
     DrawMesh(&MoveMesh);
   } else if (Phase == PHASE_COMMAND || Phase == PHASE_MOVING || (Phase == PHASE_TARGET && !Input.StepFlg)) {
-    Scl = 0.0f;
+    st.Scl = 0.0f;
   }
+}
 
-  if (Phase == PHASE_TARGET) {
-    lpD3DDevice->SetDrawTag("area");
-    lpD3DDevice->SetRenderState(D3DRS_LIGHTING, FALSE);
-    RenderTargetSelect(&Atk);
-    lpD3DDevice->SetRenderState(D3DRS_LIGHTING, TRUE);
-    SetWorld(I);
+// While aiming: the attack area, then a sign over every target and candidate. Every sign stands at twice the
+// actor's radius, whatever the target's own size.
+void Battle::DrawAimingArea(const CHARDATA_2* picked) {
+  if (Phase != PHASE_TARGET) return;
+  FieldDrawingState& st = GameRenderProcState;
+  const D3DXMATRIX I = Identity();
+  lpD3DDevice->SetDrawTag("area");
+  lpD3DDevice->SetRenderState(D3DRS_LIGHTING, FALSE);
+  RenderTargetSelect(&Atk);
+  lpD3DDevice->SetRenderState(D3DRS_LIGHTING, TRUE);
+  SetWorld(I);
 
-    // Every sign stands at twice the actor's radius, whatever the target's own size.
-    lpD3DDevice->SetDrawTag("sign");
-    const float r = picked ? SphereRadiusOf(*picked) : 0.0f;
-    for (int i = 0; i < CharNum; ++i) {
-      const CHARDATA_2& unit = lpCharData[i];
-      if (!(unit.State & (ST_TARGET | ST_CANDIDATE))) continue;
-      SetWorld(TurnY(static_cast<float>(SignRot)) * Trans(unit.Pos + D3DXVECTOR3(0.0f, 2.0f * r, 0.0f)));
-      if (unit.State & ST_TARGET) {
-        if (Atk.AtkType == ATK_HEAL)
-          RenderMatsetMesh(&CursorMesh, 1.0f, 0.0f, 1.0f, 0.0f);
-        else
-          RenderMatsetMesh(&CursorMesh, 1.0f, 1.0f, 0.0f, 0.0f);
-      } else {
-        RenderMatsetMesh(&CursorMesh, 0.4f, 1.0f, 1.0f, 1.0f);
-      }
-      SignRot = static_cast<int16_t>(SignRot + 1);
+  lpD3DDevice->SetDrawTag("sign");
+  const float r = picked ? SphereRadiusOf(*picked) : 0.0f;
+  for (int i = 0; i < CharNum; ++i) {
+    const CHARDATA_2& unit = lpCharData[i];
+    if (!(unit.State & (ST_TARGET | ST_CANDIDATE))) continue;
+    SetWorld(TurnY(static_cast<float>(st.SignRot)) * Trans(unit.Pos + D3DXVECTOR3(0.0f, 2.0f * r, 0.0f)));
+    if (unit.State & ST_TARGET) {
+      if (Atk.AtkType == ATK_HEAL)
+        RenderMatsetMesh(&CursorMesh, 1.0f, 0.0f, 1.0f, 0.0f);
+      else
+        RenderMatsetMesh(&CursorMesh, 1.0f, 1.0f, 0.0f, 0.0f);
+    } else {
+      RenderMatsetMesh(&CursorMesh, 0.4f, 1.0f, 1.0f, 1.0f);
     }
-    lpD3DDevice->SetRenderState(D3DRS_LIGHTING, FALSE);
-    SetWorld(I);
+    st.SignRot = static_cast<int16_t>(st.SignRot + 1);
   }
+  lpD3DDevice->SetRenderState(D3DRS_LIGHTING, FALSE);
+  SetWorld(I);
+}
 
-  // The overlay follows the phase as it stands now; what it changes is seen by help and cut-in below.
+// The overlay follows the phase as it stands now; what it changes is seen by help and cut-in after it.
+void Battle::DrawPhaseOverlay(D3DXMATRIX* mView, D3DXMATRIX* mProj) {
   lpD3DDevice->SetDrawTag("overlay");
   switch (Phase) {
     case PHASE_START:
@@ -204,29 +237,26 @@ void Battle::GameRenderProc(D3DXMATRIX* mView, D3DXMATRIX* mProj, D3DXVECTOR3* L
     default:
       break;
   }
+}
 
-  lpD3DDevice->SetDrawTag("help");
-  if (HelpFlg) RenderHelp();
-  lpD3DDevice->SetDrawTag("cutin");
-  if (CutInNo != CUTIN_NONE) CutIn(static_cast<short>(CutInNo));
-
+// Blended last over everything, without writing depth, so that particles do not cut each other.
+void Battle::DrawEffects(D3DXVECTOR3* LookPos) {
   lpD3DDevice->SetDrawTag("effect");
   lpD3DDevice->SetFVF(D3DFVF_TLVERTEX);
   lpD3DDevice->SetRenderState(D3DRS_LIGHTING, FALSE);
-  SetWorld(I);
+  SetWorld(Identity());
   lpD3DDevice->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
   const D3DXMATRIX mCamera = Trans(CameraPos);
   Effect.RenderEffect(&mCamera, LookPos);
   lpD3DDevice->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
-  lpD3DDevice->SetDrawTag(nullptr);
 }
 
 void Battle::RenderGround() {
   // Each cell is the fan P0 P1 P2, P0 P2 P3 with its corners placed on the field directly rather than
   // through a world transform of its own: the same triangles, sent as one list for the ground and one for
   // the walls, since every draw of its own costs the device far more than its few vertices.
-  static TLVERTEX ground[kFieldCells * kFieldCells * 6];
-  static TLVERTEX wall[kFieldCells * 4 * 6];
+  TLVERTEX* const ground = GameRenderProcState.ground;
+  TLVERTEX* const wall = GameRenderProcState.wall;
   TLVERTEX* out = ground;
   auto emit = [&out](const TLVERTEX (&q)[4]) {
     *out++ = q[0];

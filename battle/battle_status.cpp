@@ -48,168 +48,178 @@ int BarWidth(int16_t value, int16_t maximum) {
 
 }  // namespace
 
-void Battle::RenderStatus() {
-  static D3DXVECTOR3 gamen(50.0f, 50.0f, 0.0f);
-  static D3DXVECTOR3 gamen2(50.0f, 50.0f, 0.0f);
-  static int alpha2 = 255;
-  static int alpha3 = 0;
+StatusPanelState RenderStatusState;
 
+// Zooms the panel in, then shows page 1 (figures) or page 2 (skills), sliding from one to the other.
+void Battle::RenderStatus() {
   if (!lpSprite || !lpCharData || ActionChar < 0 || ActionChar >= CharNum) return;
   const CHARDATA_2& u = lpCharData[ActionChar];
   const D3DCOLOR tint = u.EnemyFlg == 1 ? 0xFFFF0000 : kWhite;
 
-  lpSprite->Begin(D3DXSPRITE_ALPHABLEND);
-  bool batchOpen = true;
-  switch (StatusState) {
-    case STATUS_ZOOM_IN:
-      gamen = D3DXVECTOR3(50.0f, 50.0f, 0.0f);
-      gamen2 = D3DXVECTOR3(50.0f, 50.0f, 0.0f);
-      alpha2 = 255;
-      if (StatusScale > 1.1f) {
-        StatusScale = 1.1f;
-        StatusState = STATUS_PAGE1;
-      }
-      StatusScale += 0.06f;
-      DrawCellUnderScale(lpSprite, lpStatusTex, Rect(0, 0, 600, 450), 50.0f, 50.0f, StatusScale, tint);
-      lpSprite->End();
-      batchOpen = false;
-      break;
-    case STATUS_PAGE1_OUT:
-      alpha2 -= 10;
-      if (alpha2 < 0) {
-        alpha2 = 0;
-        StatusState = STATUS_PAGE2_IN;
-      }
-      gamen.y -= 10.0f;
-      gamen2.y += 10.0f;
-      break;
-    case STATUS_PAGE2_IN:
-      alpha2 += 10;
-      if (alpha2 > 255) {
-        StatusState = STATUS_PAGE2;
-        alpha2 = 255;
-      }
-      gamen.y += 10.0f;
-      gamen2.y -= 10.0f;
-      break;
-    case STATUS_PAGE2_OUT:
-      alpha2 -= 10;
-      if (alpha2 < 0) {
-        alpha2 = 0;
-        StatusState = STATUS_PAGE1_IN;
-      }
-      gamen.y += 10.0f;
-      gamen2.y -= 10.0f;
-      break;
-    case STATUS_PAGE1_IN:
-      alpha2 += 10;
-      if (alpha2 > 255) {
-        StatusState = STATUS_PAGE1;
-        alpha2 = 255;
-        StatusSkill = 0;
-      }
-      gamen.y -= 10.0f;
-      gamen2.y += 10.0f;
-      break;
-    default:
-      break;
+  if (StatusState == STATUS_ZOOM_IN) {
+    StatusPanelState& st = RenderStatusState;
+    st.gamen = D3DXVECTOR3(50.0f, 50.0f, 0.0f);
+    st.gamen2 = D3DXVECTOR3(50.0f, 50.0f, 0.0f);
+    st.alpha2 = 255;
+    if (StatusScale > 1.1f) {
+      StatusScale = 1.1f;
+      StatusState = STATUS_PAGE1;
+    }
+    StatusScale += 0.06f;
+    lpSprite->Begin(D3DXSPRITE_ALPHABLEND);
+    DrawCellUnderScale(lpSprite, lpStatusTex, Rect(0, 0, 600, 450), 50.0f, 50.0f, StatusScale, tint);
+    lpSprite->End();
+  } else {
+    StepStatusPages();
   }
 
-  alpha3 += 5;
-  if (alpha3 == 255) alpha3 = 0;
+  StatusPanelState& st = RenderStatusState;
+  st.alpha3 += 5;
+  if (st.alpha3 == 255) st.alpha3 = 0;
 
   const bool page1 =
       StatusState == STATUS_PAGE1 || StatusState == STATUS_PAGE1_OUT || StatusState == STATUS_PAGE1_IN;
   const bool page2 =
       StatusState == STATUS_PAGE2_IN || StatusState == STATUS_PAGE2 || StatusState == STATUS_PAGE2_OUT;
-  if ((page1 || page2) && !batchOpen) {
-    lpSprite->Begin(D3DXSPRITE_ALPHABLEND);
-    batchOpen = true;
-  }
-
-  const RECT upper = Rect(0, 0, 600, 450);
-  const RECT lower = Rect(0, 450, 600, 900);
-  if (page1) {
-    DrawCellUnderScale(lpSprite, lpStatusTex, lower, gamen2.x, gamen2.y, StatusScale, tint);
-    DrawCellUnderScale(lpSprite, lpStatusTex, upper, gamen.x, gamen.y, StatusScale, tint);
-    lpSprite->End();
-    batchOpen = false;
-
-    char text[64];
-    const int16_t figures[7][2] = {{u.HP, u.MaxHP}, {u.SP, u.MaxSP}, {u.AT, 0},  {u.DF, 0},
-                                   {u.MAT, 0},      {u.MDF, 0},      {0, 0}};
-    for (int i = 0; i < 7; ++i) {
-      if (i < 2)
-        std::snprintf(text, sizeof text, "%d/%d", figures[i][0], figures[i][1]);
-      else if (i < 6)
-        std::snprintf(text, sizeof text, "%d", figures[i][0]);
-      else
-        std::snprintf(text, sizeof text, "%d", static_cast<int>(u.MOVE));
-      ScreenText(lpFontBig, text, 300, 114 + 62 * i, Yellow(alpha2));
-    }
-    std::snprintf(text, sizeof text, "       %d", u.Level);
-    ScreenText(lpFontBig, text, 520, 336, Yellow(alpha2));
-    std::snprintf(text, sizeof text, "   %.16s", u.Name);
-    ScreenText(lpFontBig, text, 520, 417, Yellow(alpha2));
-    std::snprintf(text, sizeof text, "   %.16s", u.Title);
-    ScreenText(lpFontBig, text, 520, 492, Yellow(alpha2));
-
-    lpSprite->Begin(D3DXSPRITE_ALPHABLEND);
-    DrawCellUnderScale(lpSprite, lpFaceTex, Rect(150 * u.FaceNo, 0, 150 * u.FaceNo + 150, 150), 340.0f, 76.0f, 1.5f,
-                       Faded(alpha2));
-    lpSprite->End();
-    lpSprite->Begin(D3DXSPRITE_ALPHABLEND);
-    DrawCellUnderScale(lpSprite, lpStatusTex, Rect(600, 100, 700, 200), 1400.0f, 1010.0f, 0.5f, Faded(alpha3));
-    lpSprite->End();
-  } else if (page2) {
-    DrawCellUnderScale(lpSprite, lpStatusTex, upper, gamen.x, gamen.y, StatusScale, tint);
-    DrawCellUnderScale(lpSprite, lpStatusTex, lower, gamen2.x, gamen2.y, StatusScale, tint);
-    lpSprite->End();
-    batchOpen = false;
-
-    const int skills = lpSkill ? u.SkillNum : 0;
-    char text[64];
-    for (int k = 0; k < skills; ++k) {
-      std::snprintf(text, sizeof text, "%.16s", lpSkill[k + 1].Name);
-      ScreenText(lpFontItalic, text, 130, 170 + 60 * k, k == StatusSkill ? Red(alpha2) : Yellow(alpha2));
-    }
-    // The details follow the highlighted row; a row outside the list has none to show.
-    if (skills > 0 && StatusSkill >= 0 && StatusSkill < skills) {
-      const SKILL& r = lpSkill[StatusSkill + 1];
-      const float value = r.Power * static_cast<float>(r.AtkType == ATK_PHYSICAL ? u.AT : u.MAT);
-      FormatWhole(value, text, sizeof text);
-      ScreenText(lpFontItalic, text, 450, 135, Yellow(alpha2));
-      std::snprintf(text, sizeof text, "%d", r.Cost);
-      ScreenText(lpFontItalic, text, 450, 175, Yellow(alpha2));
-      std::snprintf(text, sizeof text, "%d", r.InfoNum);
-      ScreenText(lpFontItalic, text, 450, 215, Yellow(alpha2));
-      // Two bytes to a character, eighteen characters to a line; the text ends at a zero byte or at the
-      // end of its field.
-      const size_t size = sizeof r.Explain;
-      for (size_t i = 0, j = 0; i < size && r.Explain[i] != '\0'; i += 2, ++j) {
-        char pair[3] = {r.Explain[i], i + 1 < size ? r.Explain[i + 1] : '\0', '\0'};
-        ScreenText(lpFontItalic, pair, static_cast<LONG>(350 + 20 * (j % 18)), static_cast<LONG>(320 + 20 * (j / 18)),
-                   Yellow(alpha2));
-        if (pair[1] == '\0') break;
-      }
-      lpSprite->Begin(D3DXSPRITE_ALPHABLEND);
-      DrawCellUnderScale(lpSprite, lpStatusTex, Rect(600, 200 + 100 * r.IconNo, 700, 300 + 100 * r.IconNo), 265.0f,
-                         50.0f, 2.0f, Faded(alpha2));
-      lpSprite->End();
-    }
-    lpSprite->Begin(D3DXSPRITE_ALPHABLEND);
-    DrawCellUnderScale(lpSprite, lpStatusTex, Rect(700, 100, 800, 200), 1400.0f, 1010.0f, 0.5f, Faded(alpha3));
-    lpSprite->End();
-  }
-  if (batchOpen) lpSprite->End();
+  if (page1)
+    DrawStatusPage1(u, tint);
+  else if (page2)
+    DrawStatusPage2(u, tint);
   ResetSpriteTransform(lpSprite);
 }
 
-void Battle::RenderSubStatus(CHARDATA_2* data, int Action) {
-  static float s = 0.0f;
-  static D3DXVECTOR3 NowPos;
+// One step of the slide between the pages: the outgoing page fades while the two halves part, the incoming
+// one fades in as they close again.
+void Battle::StepStatusPages() {
+  StatusPanelState& st = RenderStatusState;
+  switch (StatusState) {
+    case STATUS_PAGE1_OUT:
+      st.alpha2 -= 10;
+      if (st.alpha2 < 0) {
+        st.alpha2 = 0;
+        StatusState = STATUS_PAGE2_IN;
+      }
+      st.gamen.y -= 10.0f;
+      st.gamen2.y += 10.0f;
+      break;
+    case STATUS_PAGE2_IN:
+      st.alpha2 += 10;
+      if (st.alpha2 > 255) {
+        StatusState = STATUS_PAGE2;
+        st.alpha2 = 255;
+      }
+      st.gamen.y += 10.0f;
+      st.gamen2.y -= 10.0f;
+      break;
+    case STATUS_PAGE2_OUT:
+      st.alpha2 -= 10;
+      if (st.alpha2 < 0) {
+        st.alpha2 = 0;
+        StatusState = STATUS_PAGE1_IN;
+      }
+      st.gamen.y += 10.0f;
+      st.gamen2.y -= 10.0f;
+      break;
+    case STATUS_PAGE1_IN:
+      st.alpha2 += 10;
+      if (st.alpha2 > 255) {
+        StatusState = STATUS_PAGE1;
+        st.alpha2 = 255;
+        StatusSkill = 0;
+      }
+      st.gamen.y -= 10.0f;
+      st.gamen2.y += 10.0f;
+      break;
+    default:
+      break;
+  }
+}
 
-  auto advance = [] {
+// Page 1: the unit's figures, level, name and title over the panel, its face and the blinking arrow.
+void Battle::DrawStatusPage1(const CHARDATA_2& u, D3DCOLOR tint) {
+  const StatusPanelState& st = RenderStatusState;
+  lpSprite->Begin(D3DXSPRITE_ALPHABLEND);
+  DrawCellUnderScale(lpSprite, lpStatusTex, Rect(0, 450, 600, 900), st.gamen2.x, st.gamen2.y, StatusScale, tint);
+  DrawCellUnderScale(lpSprite, lpStatusTex, Rect(0, 0, 600, 450), st.gamen.x, st.gamen.y, StatusScale, tint);
+  lpSprite->End();
+
+  char text[64];
+  const int16_t figures[7][2] = {{u.HP, u.MaxHP}, {u.SP, u.MaxSP}, {u.AT, 0},  {u.DF, 0},
+                                 {u.MAT, 0},      {u.MDF, 0},      {0, 0}};
+  for (int i = 0; i < 7; ++i) {
+    if (i < 2)
+      std::snprintf(text, sizeof text, "%d/%d", figures[i][0], figures[i][1]);
+    else if (i < 6)
+      std::snprintf(text, sizeof text, "%d", figures[i][0]);
+    else
+      std::snprintf(text, sizeof text, "%d", static_cast<int>(u.MOVE));
+    ScreenText(lpFontBig, text, 300, 114 + 62 * i, Yellow(st.alpha2));
+  }
+  std::snprintf(text, sizeof text, "       %d", u.Level);
+  ScreenText(lpFontBig, text, 520, 336, Yellow(st.alpha2));
+  std::snprintf(text, sizeof text, "   %.16s", u.Name);
+  ScreenText(lpFontBig, text, 520, 417, Yellow(st.alpha2));
+  std::snprintf(text, sizeof text, "   %.16s", u.Title);
+  ScreenText(lpFontBig, text, 520, 492, Yellow(st.alpha2));
+
+  lpSprite->Begin(D3DXSPRITE_ALPHABLEND);
+  DrawCellUnderScale(lpSprite, lpFaceTex, Rect(150 * u.FaceNo, 0, 150 * u.FaceNo + 150, 150), 340.0f, 76.0f, 1.5f,
+                     Faded(st.alpha2));
+  lpSprite->End();
+  lpSprite->Begin(D3DXSPRITE_ALPHABLEND);
+  DrawCellUnderScale(lpSprite, lpStatusTex, Rect(600, 100, 700, 200), 1400.0f, 1010.0f, 0.5f, Faded(st.alpha3));
+  lpSprite->End();
+}
+
+// Page 2: the unit's skills, the highlighted one's power, cost, uses and explanation with its icon, and the
+// blinking arrow.
+void Battle::DrawStatusPage2(const CHARDATA_2& u, D3DCOLOR tint) {
+  const StatusPanelState& st = RenderStatusState;
+  lpSprite->Begin(D3DXSPRITE_ALPHABLEND);
+  DrawCellUnderScale(lpSprite, lpStatusTex, Rect(0, 0, 600, 450), st.gamen.x, st.gamen.y, StatusScale, tint);
+  DrawCellUnderScale(lpSprite, lpStatusTex, Rect(0, 450, 600, 900), st.gamen2.x, st.gamen2.y, StatusScale, tint);
+  lpSprite->End();
+
+  const int skills = lpSkill ? u.SkillNum : 0;
+  char text[64];
+  for (int k = 0; k < skills; ++k) {
+    std::snprintf(text, sizeof text, "%.16s", lpSkill[k + 1].Name);
+    ScreenText(lpFontItalic, text, 130, 170 + 60 * k, k == StatusSkill ? Red(st.alpha2) : Yellow(st.alpha2));
+  }
+  // The details follow the highlighted row; a row outside the list has none to show.
+  if (skills > 0 && StatusSkill >= 0 && StatusSkill < skills) {
+    const SKILL& r = lpSkill[StatusSkill + 1];
+    const float value = r.Power * static_cast<float>(r.AtkType == ATK_PHYSICAL ? u.AT : u.MAT);
+    FormatWhole(value, text, sizeof text);
+    ScreenText(lpFontItalic, text, 450, 135, Yellow(st.alpha2));
+    std::snprintf(text, sizeof text, "%d", r.Cost);
+    ScreenText(lpFontItalic, text, 450, 175, Yellow(st.alpha2));
+    std::snprintf(text, sizeof text, "%d", r.InfoNum);
+    ScreenText(lpFontItalic, text, 450, 215, Yellow(st.alpha2));
+    // Two bytes to a character, eighteen characters to a line; the text ends at a zero byte or at the
+    // end of its field.
+    const size_t size = sizeof r.Explain;
+    for (size_t i = 0, j = 0; i < size && r.Explain[i] != '\0'; i += 2, ++j) {
+      char pair[3] = {r.Explain[i], i + 1 < size ? r.Explain[i + 1] : '\0', '\0'};
+      ScreenText(lpFontItalic, pair, static_cast<LONG>(350 + 20 * (j % 18)), static_cast<LONG>(320 + 20 * (j / 18)),
+                 Yellow(st.alpha2));
+      if (pair[1] == '\0') break;
+    }
+    lpSprite->Begin(D3DXSPRITE_ALPHABLEND);
+    DrawCellUnderScale(lpSprite, lpStatusTex, Rect(600, 200 + 100 * r.IconNo, 700, 300 + 100 * r.IconNo), 265.0f,
+                       50.0f, 2.0f, Faded(st.alpha2));
+    lpSprite->End();
+  }
+  lpSprite->Begin(D3DXSPRITE_ALPHABLEND);
+  DrawCellUnderScale(lpSprite, lpStatusTex, Rect(700, 100, 800, 200), 1400.0f, 1010.0f, 0.5f, Faded(st.alpha3));
+  lpSprite->End();
+}
+
+void Battle::RenderSubStatus(CHARDATA_2* data, int Action) {
+  float& s = RenderStatusState.s;
+  D3DXVECTOR3& NowPos = RenderStatusState.NowPos;
+
+  auto advance = [&s] {
     s += 0.1f;
     if (s > 1.0f) s = 1.0f;
   };

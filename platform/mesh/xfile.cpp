@@ -370,19 +370,65 @@ class Builder {
     return true;
   }
 
+  // A mesh's positions and faces, then its optional parts in a fixed order: normals (which may split a
+  // position into several vertices), the triangle fans, texture coordinates, vertex colours, materials and
+  // skin weights.
   bool BuildMesh(const Node& n, MeshData* out) {
     out->name = std::string(n.name);
     out->hasName = !n.name.empty();
-    Reader r(n, error_);
+    std::vector<Vec3> pos;
+    std::vector<std::vector<DWORD>> faces;
+    if (!ReadPositionsAndFaces(n, &pos, &faces)) return false;
+    const MeshParts parts = FindMeshParts(n);
 
+    std::vector<Vec3> fileNormals;
+    std::vector<std::vector<DWORD>> faceNormals;
+    if (parts.normals && !ReadFaceNormals(*parts.normals, faces, &fileNormals, &faceNormals)) return false;
+    std::vector<std::vector<DWORD>> corners;
+    SplitVerticesByNormal(pos, faces, parts.normals != nullptr, fileNormals, faceNormals, out, &corners);
+    std::vector<DWORD> faceOfTriangle;
+    Triangulate(corners, parts.normals != nullptr, out, &faceOfTriangle);
+
+    const DWORD nPos = static_cast<DWORD>(pos.size());
+    if (!ReadTexCoords(parts.uv, out)) return false;
+    if (parts.color && !ReadVertexColors(*parts.color, nPos, out)) return false;
+    if (!ReadMaterialList(parts.list, static_cast<DWORD>(faces.size()), faceOfTriangle, out)) return false;
+    return ReadSkinWeights(parts.skins, nPos, out);
+  }
+
+  struct MeshParts {
+    const Node* normals = nullptr;
+    const Node* uv = nullptr;
+    const Node* color = nullptr;
+    const Node* list = nullptr;
+    std::vector<const Node*> skins;
+  };
+
+  // The first of each optional part counts; every skin weight list does.
+  static MeshParts FindMeshParts(const Node& n) {
+    MeshParts p;
+    for (const Node& c : n.children) {
+      if (Is(c, "MeshNormals") && !p.normals) p.normals = &c;
+      else if (Is(c, "MeshTextureCoords") && !p.uv) p.uv = &c;
+      else if (Is(c, "MeshVertexColors") && !p.color) p.color = &c;
+      else if (Is(c, "MeshMaterialList") && !p.list) p.list = &c;
+      else if (Is(c, "SkinWeights")) p.skins.push_back(&c);
+    }
+    return p;
+  }
+
+  bool ReadPositionsAndFaces(const Node& n, std::vector<Vec3>* positions, std::vector<std::vector<DWORD>>* faceList) {
+    Reader r(n, error_);
     DWORD nPos = 0, nFaces = 0;
     if (!r.Count(&nPos, 3)) return false;
-    std::vector<Vec3> pos(nPos);
+    std::vector<Vec3>& pos = *positions;
+    pos.resize(nPos);
     for (DWORD i = 0; i < nPos; ++i)
       if (!r.Vec(&pos[i])) return false;
     // Every face takes at least four values (its size and three indices).
     if (!r.Count(&nFaces, 4)) return false;
-    std::vector<std::vector<DWORD>> faces(nFaces);
+    std::vector<std::vector<DWORD>>& faces = *faceList;
+    faces.resize(nFaces);
     for (DWORD f = 0; f < nFaces; ++f) {
       DWORD k = 0;
       if (!r.Count(&k, 1)) return false;
@@ -393,47 +439,46 @@ class Builder {
         if (faces[f][j] >= nPos) return Fail("face index out of range");
       }
     }
+    return true;
+  }
 
-    const Node* normalsNode = nullptr;
-    const Node* uvNode = nullptr;
-    const Node* colorNode = nullptr;
-    const Node* listNode = nullptr;
-    std::vector<const Node*> skinNodes;
-    for (const Node& c : n.children) {
-      if (Is(c, "MeshNormals") && !normalsNode) normalsNode = &c;
-      else if (Is(c, "MeshTextureCoords") && !uvNode) uvNode = &c;
-      else if (Is(c, "MeshVertexColors") && !colorNode) colorNode = &c;
-      else if (Is(c, "MeshMaterialList") && !listNode) listNode = &c;
-      else if (Is(c, "SkinWeights")) skinNodes.push_back(&c);
-    }
-
-    // Normals with their own indices: per face corner, which normal it uses.
-    std::vector<Vec3> fileNormals;
-    std::vector<std::vector<DWORD>> faceNormals;
-    if (normalsNode) {
-      Reader nr(*normalsNode, error_);
-      DWORD nn = 0, nfn = 0;
-      if (!nr.Count(&nn, 3)) return false;
-      fileNormals.resize(nn);
-      for (DWORD i = 0; i < nn; ++i)
-        if (!nr.Vec(&fileNormals[i])) return false;
-      if (!nr.Count(&nfn, 4)) return false;
-      if (nfn != nFaces) return Fail("normal faces do not match the faces");
-      faceNormals.resize(nfn);
-      for (DWORD f = 0; f < nfn; ++f) {
-        DWORD k = 0;
-        if (!nr.Count(&k, 1)) return false;
-        if (k != faces[f].size()) return Fail("normal face size differs");
-        faceNormals[f].resize(k);
-        for (DWORD j = 0; j < k; ++j) {
-          if (!nr.Uint(&faceNormals[f][j])) return false;
-          if (faceNormals[f][j] >= nn) return Fail("normal index out of range");
-        }
+  // Normals with their own indices: per face corner, which normal it uses.
+  bool ReadFaceNormals(const Node& normalsNode, const std::vector<std::vector<DWORD>>& faces,
+                       std::vector<Vec3>* normals, std::vector<std::vector<DWORD>>* perCorner) {
+    std::vector<Vec3>& fileNormals = *normals;
+    std::vector<std::vector<DWORD>>& faceNormals = *perCorner;
+    const DWORD nFaces = static_cast<DWORD>(faces.size());
+    Reader nr(normalsNode, error_);
+    DWORD nn = 0, nfn = 0;
+    if (!nr.Count(&nn, 3)) return false;
+    fileNormals.resize(nn);
+    for (DWORD i = 0; i < nn; ++i)
+      if (!nr.Vec(&fileNormals[i])) return false;
+    if (!nr.Count(&nfn, 4)) return false;
+    if (nfn != nFaces) return Fail("normal faces do not match the faces");
+    faceNormals.resize(nfn);
+    for (DWORD f = 0; f < nfn; ++f) {
+      DWORD k = 0;
+      if (!nr.Count(&k, 1)) return false;
+      if (k != faces[f].size()) return Fail("normal face size differs");
+      faceNormals[f].resize(k);
+      for (DWORD j = 0; j < k; ++j) {
+        if (!nr.Uint(&faceNormals[f][j])) return false;
+        if (faceNormals[f][j] >= nn) return Fail("normal index out of range");
       }
     }
+    return true;
+  }
 
-    // Vertices: position i keeps index i with the first normal it is used with; each further normal of
-    // the same position gets a new vertex at the end.
+  // Vertices: position i keeps index i with the first normal it is used with; each further normal of the
+  // same position gets a new vertex at the end. `corners` receives each face corner's vertex.
+  static void SplitVerticesByNormal(const std::vector<Vec3>& pos, const std::vector<std::vector<DWORD>>& faces,
+                                    bool hasNormals, const std::vector<Vec3>& fileNormals,
+                                    const std::vector<std::vector<DWORD>>& faceNormals, MeshData* out,
+                                    std::vector<std::vector<DWORD>>* cornerList) {
+    const DWORD nPos = static_cast<DWORD>(pos.size());
+    const DWORD nFaces = static_cast<DWORD>(faces.size());
+    std::vector<std::vector<DWORD>>& corners = *cornerList;
     constexpr DWORD kNone = 0xFFFFFFFFu;
     std::vector<DWORD> firstNormal(nPos, kNone);
     std::unordered_map<uint64_t, DWORD> extra;
@@ -441,12 +486,12 @@ class Builder {
     out->sourcePosition.resize(nPos);
     for (DWORD i = 0; i < nPos; ++i) out->sourcePosition[i] = i;
     std::vector<DWORD> vertexNormal(nPos, kNone);
-    std::vector<std::vector<DWORD>> corners(nFaces);
+    corners.assign(nFaces, {});
     for (DWORD f = 0; f < nFaces; ++f) {
       corners[f].resize(faces[f].size());
       for (size_t j = 0; j < faces[f].size(); ++j) {
         DWORD p = faces[f][j];
-        if (!normalsNode) {
+        if (!hasNormals) {
           corners[f][j] = p;
           continue;
         }
@@ -471,12 +516,17 @@ class Builder {
     }
     const DWORD nv = static_cast<DWORD>(out->positions.size());
     out->normals.assign(nv, Vec3());
-    if (normalsNode)
+    if (hasNormals)
       for (DWORD v = 0; v < nv; ++v)
         if (vertexNormal[v] != kNone) out->normals[v] = fileNormals[vertexNormal[v]];
+  }
 
-    // Faces become triangle fans around their first corner.
-    std::vector<DWORD> faceOfTriangle;
+  // Faces become triangle fans around their first corner; without normals in the file they are computed.
+  static void Triangulate(const std::vector<std::vector<DWORD>>& corners, bool hasNormals, MeshData* out,
+                          std::vector<DWORD>* triangleFaces) {
+    std::vector<DWORD>& faceOfTriangle = *triangleFaces;
+    const DWORD nFaces = static_cast<DWORD>(corners.size());
+    const DWORD nv = static_cast<DWORD>(out->positions.size());
     for (DWORD f = 0; f < nFaces; ++f) {
       for (size_t j = 1; j + 1 < corners[f].size(); ++j) {
         out->indices.push_back(corners[f][0]);
@@ -486,10 +536,14 @@ class Builder {
       }
     }
 
-    if (!normalsNode)
+    if (!hasNormals)
       ComputeVertexNormals(out->positions.data(), nv, out->indices.data(), static_cast<DWORD>(faceOfTriangle.size()),
                            out->normals.data());
+  }
 
+  // Coordinates are per file position; every vertex made from a position takes its pair.
+  bool ReadTexCoords(const Node* uvNode, MeshData* out) {
+    const DWORD nv = static_cast<DWORD>(out->positions.size());
     out->uvs.assign(nv, Vec2());
     if (uvNode) {
       Reader ur(*uvNode, error_);
@@ -501,25 +555,31 @@ class Builder {
       for (DWORD v = 0; v < nv; ++v)
         if (out->sourcePosition[v] < nuv) out->uvs[v] = uv[out->sourcePosition[v]];
     }
+    return true;
+  }
 
-    if (colorNode) {
-      Reader cr(*colorNode, error_);
-      DWORD nc = 0;
-      if (!cr.Count(&nc, 5)) return false;
-      std::vector<D3DCOLOR> perPos(nPos, 0xFFFFFFFFu);
-      for (DWORD i = 0; i < nc; ++i) {
-        DWORD idx = 0;
-        bool ok;
-        if (!cr.Uint(&idx)) return false;
-        ColorF c = ReadColor(cr, 4, &ok);
-        if (!ok) return false;
-        if (idx >= nPos) return Fail("colour index out of range");
-        perPos[idx] = static_cast<D3DCOLOR>(c);
-      }
-      out->colors.resize(nv);
-      for (DWORD v = 0; v < nv; ++v) out->colors[v] = perPos[out->sourcePosition[v]];
+  bool ReadVertexColors(const Node& colorNode, DWORD nPos, MeshData* out) {
+    const DWORD nv = static_cast<DWORD>(out->positions.size());
+    Reader cr(colorNode, error_);
+    DWORD nc = 0;
+    if (!cr.Count(&nc, 5)) return false;
+    std::vector<D3DCOLOR> perPos(nPos, 0xFFFFFFFFu);
+    for (DWORD i = 0; i < nc; ++i) {
+      DWORD idx = 0;
+      bool ok;
+      if (!cr.Uint(&idx)) return false;
+      ColorF c = ReadColor(cr, 4, &ok);
+      if (!ok) return false;
+      if (idx >= nPos) return Fail("colour index out of range");
+      perPos[idx] = static_cast<D3DCOLOR>(c);
     }
+    out->colors.resize(nv);
+    for (DWORD v = 0; v < nv; ++v) out->colors[v] = perPos[out->sourcePosition[v]];
+    return true;
+  }
 
+  // Each triangle takes its face's material; faces past the end of the list keep the last material given.
+  bool ReadMaterialList(const Node* listNode, DWORD nFaces, const std::vector<DWORD>& faceOfTriangle, MeshData* out) {
     std::vector<DWORD> faceMaterial(nFaces, 0);
     if (listNode) {
       Reader lr(*listNode, error_);
@@ -554,7 +614,12 @@ class Builder {
     out->attributes.resize(faceOfTriangle.size());
     for (size_t t = 0; t < faceOfTriangle.size(); ++t) out->attributes[t] = faceMaterial[faceOfTriangle[t]];
 
-    // Skin weights name file positions; each goes to every vertex made from that position.
+    return true;
+  }
+
+  // Skin weights name file positions; each goes to every vertex made from that position.
+  bool ReadSkinWeights(const std::vector<const Node*>& skinNodes, DWORD nPos, MeshData* out) {
+    const DWORD nv = static_cast<DWORD>(out->positions.size());
     if (!skinNodes.empty()) {
       std::vector<std::vector<DWORD>> verticesOf(nPos);
       for (DWORD v = 0; v < nv; ++v) verticesOf[out->sourcePosition[v]].push_back(v);

@@ -52,6 +52,9 @@ class BattleFrame : public ::testing::Test {
  protected:
   void SetUp() override {
     g_handOver = HandOver{};
+    // The field drawing's spins and rings outlive a battle; every test starts from their first values.
+    GameRenderProcState = FieldDrawingState{};
+    RenderStatusState = StatusPanelState{};
     StartHeadlessGame(RECT{40, 20, 840, 620}, new RecordingDevice);
   }
   void TearDown() override {
@@ -308,8 +311,10 @@ TEST_F(BattleFrame, FieldIsDrawnInItsFixedOrder) {
   std::vector<std::string> order;
   for (const TagRun& r : runs) order.push_back(r.tag);
   if (models) {
-    // The field in its fixed order; after it only the 2D overlays of the phase (panel, indicator, help).
-    const std::vector<std::string> field{"backdrop", "ground", "wall", "pointer", "unit", "tree"};
+    // The field in its fixed order, the opaque backdrop behind the opaque ground and walls (the depth test
+    // gives the same picture and spares shading what the field covers); after it only the 2D overlays of the
+    // phase (panel, indicator, help).
+    const std::vector<std::string> field{"ground", "wall", "backdrop", "pointer", "unit", "tree"};
     ASSERT_GE(order.size(), field.size());
     EXPECT_EQ(std::vector<std::string>(order.begin(), order.begin() + field.size()), field);
     for (size_t i = field.size(); i < order.size(); ++i) {
