@@ -33,6 +33,95 @@ D3DXVECTOR3 Direction(float a, float b) {
   return D3DXVECTOR3(fcos(a) * cb, fsin(b), fsin(a) * cb);
 }
 
+// A particle at the origin, unturned, whole and opaque, before its kind places it.
+void ResetParticle(EFFECT_DATA& p, const D3DXVECTOR3& first) {
+  p.Aliveflg = true;
+  p.Drawflg = false;
+  p.Roll = 0.0f;
+  p.Pos = first;
+  p.Param = 0.0f;
+  p.RotX = 0.0f;
+  p.RotY = 0.0f;
+  p.Scale = D3DXVECTOR3(1.0f, 1.0f, 1.0f);
+  p.Alpha = 255;
+}
+
+// The starting place, heading, size and opacity of one particle of `effectNo`, drawing from the generator.
+void PlaceParticle(EFFECT_DATA& p, UINT effectNo, const D3DXVECTOR3& first) {
+  switch (effectNo) {
+    case EK_SCALE_0:
+    case EK_SCALE_2:
+      p.Scale = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
+      break;
+    case EK_SCALE_1:
+      p.RotX = 90.0f;  // lies flat: pitch in degrees for the oriented drawing
+      p.Scale = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
+      break;
+    case EK_SPREAD_0:
+    case EK_SPREAD_0_STREAK: {
+      p.RotX = DrawAngle();
+      p.RotY = DrawAngle();
+      p.Param = 1.0f;
+      if (effectNo == EK_SPREAD_0_STREAK) p.Scale = D3DXVECTOR3(0.5f, 3.0f, 1.0f);
+      break;
+    }
+    case EK_SPREAD_2:
+    case EK_SPREAD_2_STREAK: {
+      p.RotX = DrawAngle();
+      p.RotY = DrawAngle();
+      float radius = effectNo == EK_SPREAD_2 ? 20.0f : 10.0f;
+      p.Pos = first + Direction(p.RotX, p.RotY) * radius;
+      p.Param = radius;
+      if (effectNo == EK_SPREAD_2_STREAK) p.Scale = D3DXVECTOR3(0.5f, 3.0f, 1.0f);
+      p.Alpha = 0;
+      break;
+    }
+    case EK_SPREAD_4:
+      p.RotX = DrawAngle();
+      p.RotY = DrawAngle();
+      p.Param = 1.0f;
+      p.Scale = D3DXVECTOR3(1.5f, 1.5f, 1.5f);
+      p.Alpha = 0;
+      break;
+    case EK_UP_0: {
+      float s = DrawRiseSpeed();
+      float a = DrawAngle();
+      float y = DrawHeight();
+      p.Pos = first + D3DXVECTOR3(5.0f * fcos(a), y, 5.0f * fsin(a));
+      p.Param = s;
+      p.RotX = a;
+      p.Scale = D3DXVECTOR3(0.5f, 0.5f, 0.5f);
+      p.Alpha = 50;
+      break;
+    }
+    case EK_UP_1: {
+      float s = DrawRiseSpeed();
+      float a = DrawAngle();
+      float y = DrawHeight();
+      p.Pos = first + D3DXVECTOR3(0.0f, y - 0.05f, 0.0f);
+      p.Param = s;
+      p.RotX = a;
+      p.Scale = D3DXVECTOR3(0.5f, 0.5f, 0.5f);
+      p.Alpha = 50;
+      break;
+    }
+    case EK_FLASH_0:
+      break;
+    case EK_MOVE_0:
+      p.Alpha = 70;
+      break;
+    case EK_S_FLASH_0:
+      p.Scale = D3DXVECTOR3(1000.0f, 1000.0f, 1000.0f);
+      break;
+    case EK_S_FADEOUT_0:
+      p.Scale = D3DXVECTOR3(1000.0f, 1000.0f, 1000.0f);
+      p.Alpha = 0;
+      break;
+    default:
+      break;
+  }
+}
+
 }  // namespace
 
 void CEffect::Init(LPDIRECT3DDEVICE9 lpDev) {
@@ -109,89 +198,8 @@ void CEffect::InitEffect(LPDIRECT3DTEXTURE9 lpUseTex, D3DXVECTOR2 dTexSize, D3DX
   effect->lpData = new EFFECT_DATA[effect->DataNum];
 
   for (UINT i = 0; i < effect->DataNum; ++i) {
-    EFFECT_DATA& p = effect->lpData[i];
-    p.Aliveflg = true;
-    p.Drawflg = false;
-    p.Roll = 0.0f;
-    p.Pos = First;
-    p.Param = 0.0f;
-    p.RotX = 0.0f;
-    p.RotY = 0.0f;
-    p.Scale = D3DXVECTOR3(1.0f, 1.0f, 1.0f);
-    p.Alpha = 255;
-
-    switch (EffectNo) {
-      case EK_SCALE_0:
-      case EK_SCALE_2:
-        p.Scale = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
-        break;
-      case EK_SCALE_1:
-        p.RotX = 90.0f;  // lies flat: pitch in degrees for the oriented drawing
-        p.Scale = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
-        break;
-      case EK_SPREAD_0:
-      case EK_SPREAD_0_STREAK: {
-        p.RotX = DrawAngle();
-        p.RotY = DrawAngle();
-        p.Param = 1.0f;
-        if (EffectNo == EK_SPREAD_0_STREAK) p.Scale = D3DXVECTOR3(0.5f, 3.0f, 1.0f);
-        break;
-      }
-      case EK_SPREAD_2:
-      case EK_SPREAD_2_STREAK: {
-        p.RotX = DrawAngle();
-        p.RotY = DrawAngle();
-        float radius = EffectNo == EK_SPREAD_2 ? 20.0f : 10.0f;
-        p.Pos = First + Direction(p.RotX, p.RotY) * radius;
-        p.Param = radius;
-        if (EffectNo == EK_SPREAD_2_STREAK) p.Scale = D3DXVECTOR3(0.5f, 3.0f, 1.0f);
-        p.Alpha = 0;
-        break;
-      }
-      case EK_SPREAD_4:
-        p.RotX = DrawAngle();
-        p.RotY = DrawAngle();
-        p.Param = 1.0f;
-        p.Scale = D3DXVECTOR3(1.5f, 1.5f, 1.5f);
-        p.Alpha = 0;
-        break;
-      case EK_UP_0: {
-        float s = DrawRiseSpeed();
-        float a = DrawAngle();
-        float y = DrawHeight();
-        p.Pos = First + D3DXVECTOR3(5.0f * fcos(a), y, 5.0f * fsin(a));
-        p.Param = s;
-        p.RotX = a;
-        p.Scale = D3DXVECTOR3(0.5f, 0.5f, 0.5f);
-        p.Alpha = 50;
-        break;
-      }
-      case EK_UP_1: {
-        float s = DrawRiseSpeed();
-        float a = DrawAngle();
-        float y = DrawHeight();
-        p.Pos = First + D3DXVECTOR3(0.0f, y - 0.05f, 0.0f);
-        p.Param = s;
-        p.RotX = a;
-        p.Scale = D3DXVECTOR3(0.5f, 0.5f, 0.5f);
-        p.Alpha = 50;
-        break;
-      }
-      case EK_FLASH_0:
-        break;
-      case EK_MOVE_0:
-        p.Alpha = 70;
-        break;
-      case EK_S_FLASH_0:
-        p.Scale = D3DXVECTOR3(1000.0f, 1000.0f, 1000.0f);
-        break;
-      case EK_S_FADEOUT_0:
-        p.Scale = D3DXVECTOR3(1000.0f, 1000.0f, 1000.0f);
-        p.Alpha = 0;
-        break;
-      default:
-        break;
-    }
+    ResetParticle(effect->lpData[i], First);
+    PlaceParticle(effect->lpData[i], EffectNo, First);
   }
 }
 
