@@ -10,6 +10,7 @@
 // - Meshes of one frame become its container chain (pMeshContainer, then pNextMeshContainer) in file order.
 #pragma once
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/core/math.h"
@@ -149,6 +150,8 @@ class SkinInfo : public RefCounted {
     std::vector<DWORD> vertices;
     std::vector<float> weights;
   };
+  std::vector<std::vector<std::pair<DWORD, float>>> CollectInfluences() const;
+
   DWORD numVertices_, fvf_;
   std::vector<Bone> bones_;
 };
