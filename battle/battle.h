@@ -11,6 +11,7 @@
 #include "platform/gfx/font.h"
 #include "platform/gfx/sprite.h"
 #include "shell/app.h"
+#include "shell/scene_table.h"  // the battle hands over through CreateResultScene / CreateTitleScene
 #include "shell/xfile.h"
 #include "sound/sound.h"
 
@@ -265,7 +266,3 @@ extern StartBannerCounters RenderStartCounters;
 // A battle started without the title: the developer's shortcut, and the tests' way in. Becomes the
 // caller's scene; charaS as for the constructor.
 BaseScene* StartBattleDirectly(CApp* app, const BYTE charaS[4], int stage, int mode);
-
-// The scenes a battle hands over to: the result after a victory, the title after a defeat or on request.
-BaseScene* CreateResultScene(CApp* app, int16_t Tarn, int Damage, int16_t Loss, int16_t stage, int16_t mode);
-BaseScene* CreateTitleScene(CApp* app);

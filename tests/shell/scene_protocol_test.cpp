@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/app.h"
+#include "shell/scene_table.h"
 
 namespace {
 
@@ -29,6 +30,50 @@ TEST(SceneProtocol, RunGivesOneFrameToTheSceneCurrentAtTheCall) {
   EXPECT_EQ(App.QuitFlag, 0);
   EXPECT_EQ(App.EndFlag, 0);
   App = CApp();
+}
+
+// A successor is built through the table the program filled; an entry left empty stops the program with a
+// message instead of letting it end with status 0 as if the player had quit.
+struct MissingEntryCase {
+  const char* name;
+  BaseScene* (*create)(CApp*);
+};
+
+class SceneTableMissing : public ::testing::TestWithParam<MissingEntryCase> {};
+
+TEST_P(SceneTableMissing, AnEmptyEntryStopsTheProgramLoudly) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  Scenes = SceneTable();
+  EXPECT_DEATH(GetParam().create(&App), std::string("no constructor for the ") + GetParam().name + " scene");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SceneTableMissing,
+                         ::testing::Values(MissingEntryCase{"first", &CreateFirstScene},
+                                           MissingEntryCase{"title", &CreateTitleScene},
+                                           MissingEntryCase{"result",
+                                                            [](CApp* app) {
+                                                              return CreateResultScene(app, 1, 2, 3, 0, 1);
+                                                            }}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SceneTable, FilledEntriesBuildTheSuccessorWithTheOutcome) {
+  g_log.clear();
+  Scenes = SceneTable();
+  int16_t seen[4] = {};
+  int damage = 0;
+  Scenes.result = [&](CApp* app, int16_t Tarn, int Damage, int16_t Loss, int16_t stage, int16_t mode) -> BaseScene* {
+    seen[0] = Tarn, seen[1] = Loss, seen[2] = stage, seen[3] = mode, damage = Damage;
+    return new TestScene(app, "result", false);
+  };
+  Scenes.title = [](CApp* app) -> BaseScene* { return new TestScene(app, "title", false); };
+  Scenes.first = Scenes.title;
+  delete CreateFirstScene(&App);
+  delete CreateTitleScene(&App);
+  delete CreateResultScene(&App, 7, 120, 1, 0, 2);
+  Scenes = SceneTable();
+  EXPECT_EQ(g_log, (std::vector<std::string>{"construct title", "delete title", "construct title", "delete title",
+                                             "construct result", "delete result"}));
+  EXPECT_EQ((std::vector<int>{seen[0], seen[1], seen[2], seen[3], damage}), (std::vector<int>{7, 1, 0, 2, 120}));
 }
 
 struct MessageCase {
