@@ -98,6 +98,10 @@ class Battle : public BaseScene {
   void DispatchPhases();
   int GameDrawFrame();
   void GameEnd();
+  // The battle's own arrays, each freed and forgotten in one place: the units (with their models) and the
+  // skill table of the unit that needs it.
+  void FreeUnits();
+  void FreeSkillTable();
   // Says that a file the battle needs is missing, as the title does for the score file, tears the battle
   // down and ends the program with status 1.
   int RefuseToPlay();
