@@ -1,6 +1,7 @@
 // The battle scene: from the opening banner to the victory or defeat banner.
 #pragma once
 #include <cstdint>
+#include <optional>
 
 #include "battle/data_files.h"
 #include "battle/input.h"
@@ -140,7 +141,8 @@ class Battle : public BaseScene {
   void RenderMatsetMesh(XFILE* XFile, float ma, float mr, float mg, float mb);
 
   // ---- Actions, targeting and damage ----
-  void InitAtack(ATK* atk, CHARDATA_2* data, int* skill);
+  // AreaScale, when given, sizes the area instead of the chosen record's own scale.
+  void InitAtack(ATK* atk, CHARDATA_2* data, int* skill, std::optional<float> AreaScale = std::nullopt);
   void UpdateTargetSelect(ATK* atk, CHARDATA_2* data);
   void UpdateTargetChack(ATK* atk, CHARDATA_2* atkchar, CHARDATA_2* data, D3DXVECTOR3 AboutPos);
   // The target collection of every aiming frame: marks each unit in the area with ST_TARGET or ST_CANDIDATE anew.
@@ -193,6 +195,9 @@ class Battle : public BaseScene {
   int Menuflg[4] = {};
   D3DXVECTOR3 EnemyMovePos;
   D3DXVECTOR3 EnemyLookPos;
+  // Whether the rules of the current walk found a hero to face; without one the enemy keeps the heading its
+  // walk gave it instead of turning to whatever point another enemy's rules left behind.
+  bool EnemyFacesHero = false;
   D3DXMATRIX mEnemyMove;
 
   // ---- Units, action and field ----
