@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "battle/data_files.h"
-#include "battle/input.h"
+#include "battle/all_input.h"
 #include "battle/records.h"
 #include "effect/effect.h"
 #include "platform/core/math.h"

@@ -2,7 +2,7 @@
 // that pick its action and where it goes, and the set-up of its action.
 #include "battle/battle.h"
 #include "battle/run_state.h"
-#include "battle/battle_input.h"
+#include "battle/input_steps.h"
 #include "skinmesh/skinmesh.h"
 
 EnemyRunState EnemyRun;
