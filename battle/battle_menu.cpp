@@ -109,10 +109,10 @@ void ResetSpriteTransform(Sprite* sprite) {
 }
 
 void Battle::RenderCommandMenu() {
-  float& mwh = MenuRun.Command.mwh;
-  float& mwh2 = MenuRun.Command.mwh2;
-  int16_t& alpha = MenuRun.Command.alpha;
-  int16_t& ac = MenuRun.Command.ac;
+  float& mwh = MenuRun.command.mwh;
+  float& mwh2 = MenuRun.command.mwh2;
+  int16_t& alpha = MenuRun.command.alpha;
+  int16_t& ac = MenuRun.command.ac;
 
   if (Input.CommandReset == 1) {
     mwh = 0.0f;
@@ -179,9 +179,9 @@ void Battle::RenderCommandMenu() {
 }
 
 void Battle::RenderTranMenu() {
-  float& mwh = MenuRun.Turn.mwh;
-  int16_t& alpha = MenuRun.Turn.alpha;
-  int16_t& ac = MenuRun.Turn.ac;
+  float& mwh = MenuRun.turn.mwh;
+  int16_t& alpha = MenuRun.turn.alpha;
+  int16_t& ac = MenuRun.turn.ac;
 
   if (Input.TurnMenuReset == 1) {
     Input.TurnMenuReset = 0;

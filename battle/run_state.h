@@ -61,12 +61,12 @@ struct MenuRunState {
     float mwh2 = 0.0f;
     int16_t alpha = 250;
     int16_t ac = 5;
-  } Command;
+  } command;
   struct {
     float mwh = 0.0f;
     int16_t alpha = 250;
     int16_t ac = 1;
-  } Turn;
+  } turn;
 };
 extern MenuRunState MenuRun;
 
