@@ -2,6 +2,9 @@
 // How each real scene hands over and ends is tested with the scenes themselves.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "shell/app.h"
 #include "shell/scene_table.h"
 
@@ -56,24 +59,31 @@ INSTANTIATE_TEST_SUITE_P(Table, SceneTableMissing,
                                                             }}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A scene that only says which entry built it.
+class NamedScene : public BaseScene {
+ public:
+  explicit NamedScene(std::string name) : name(std::move(name)) {}
+  int RunScene() override { return 0; }
+  std::string name;
+};
+
 TEST(SceneTable, FilledEntriesBuildTheSuccessorWithTheOutcome) {
-  g_log.clear();
   Scenes = SceneTable();
-  int16_t seen[4] = {};
-  int damage = 0;
-  Scenes.result = [&](CApp* app, int16_t Tarn, int Damage, int16_t Loss, int16_t stage, int16_t mode) -> BaseScene* {
-    seen[0] = Tarn, seen[1] = Loss, seen[2] = stage, seen[3] = mode, damage = Damage;
-    return new TestScene(app, "result", false);
+  std::vector<int> seen;
+  Scenes.result = [&](CApp*, int16_t Tarn, int Damage, int16_t Loss, int16_t stage, int16_t mode) -> BaseScene* {
+    seen = {Tarn, Loss, stage, mode, Damage};
+    return new NamedScene("result");
   };
-  Scenes.title = [](CApp* app) -> BaseScene* { return new TestScene(app, "title", false); };
-  Scenes.first = Scenes.title;
-  delete CreateFirstScene(&App);
-  delete CreateTitleScene(&App);
-  delete CreateResultScene(&App, 7, 120, 1, 0, 2);
+  Scenes.title = [](CApp*) -> BaseScene* { return new NamedScene("title"); };
+  Scenes.first = [](CApp*) -> BaseScene* { return new NamedScene("first"); };
+  std::vector<std::string> built;
+  for (BaseScene* scene : {CreateFirstScene(&App), CreateTitleScene(&App), CreateResultScene(&App, 7, 120, 1, 0, 2)}) {
+    built.push_back(static_cast<NamedScene*>(scene)->name);
+    delete scene;
+  }
   Scenes = SceneTable();
-  EXPECT_EQ(g_log, (std::vector<std::string>{"construct title", "delete title", "construct title", "delete title",
-                                             "construct result", "delete result"}));
-  EXPECT_EQ((std::vector<int>{seen[0], seen[1], seen[2], seen[3], damage}), (std::vector<int>{7, 1, 0, 2, 120}));
+  EXPECT_EQ(built, (std::vector<std::string>{"first", "title", "result"}));
+  EXPECT_EQ(seen, (std::vector<int>{7, 1, 0, 2, 120}));
 }
 
 struct MessageCase {
