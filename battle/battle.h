@@ -1,9 +1,10 @@
 // The battle scene: from the opening banner to the victory or defeat banner.
 #pragma once
 #include <cstdint>
+#include <optional>
 
 #include "battle/data_files.h"
-#include "battle/input.h"
+#include "battle/all_input.h"
 #include "battle/records.h"
 #include "effect/effect.h"
 #include "platform/core/math.h"
@@ -11,6 +12,7 @@
 #include "platform/gfx/font.h"
 #include "platform/gfx/sprite.h"
 #include "shell/app.h"
+#include "shell/scene_table.h"  // the battle hands over through CreateResultScene / CreateTitleScene
 #include "shell/xfile.h"
 #include "sound/sound.h"
 
@@ -97,6 +99,10 @@ class Battle : public BaseScene {
   void DispatchPhases();
   int GameDrawFrame();
   void GameEnd();
+  // The battle's own arrays, each freed and forgotten in one place: the units (with their models) and the
+  // skill table of the unit that needs it.
+  void FreeUnits();
+  void FreeSkillTable();
   // Says that a file the battle needs is missing, as the title does for the score file, tears the battle
   // down and ends the program with status 1.
   int RefuseToPlay();
@@ -135,7 +141,8 @@ class Battle : public BaseScene {
   void RenderMatsetMesh(XFILE* XFile, float ma, float mr, float mg, float mb);
 
   // ---- Actions, targeting and damage ----
-  void InitAtack(ATK* atk, CHARDATA_2* data, int* skill);
+  // AreaScale, when given, sizes the area instead of the chosen record's own scale.
+  void InitAtack(ATK* atk, CHARDATA_2* data, int* skill, std::optional<float> AreaScale = std::nullopt);
   void UpdateTargetSelect(ATK* atk, CHARDATA_2* data);
   void UpdateTargetChack(ATK* atk, CHARDATA_2* atkchar, CHARDATA_2* data, D3DXVECTOR3 AboutPos);
   // The target collection of every aiming frame: marks each unit in the area with ST_TARGET or ST_CANDIDATE anew.
@@ -188,6 +195,9 @@ class Battle : public BaseScene {
   int Menuflg[4] = {};
   D3DXVECTOR3 EnemyMovePos;
   D3DXVECTOR3 EnemyLookPos;
+  // Whether the rules of the current walk found a hero to face; without one the enemy keeps the heading its
+  // walk gave it instead of turning to whatever point another enemy's rules left behind.
+  bool EnemyFacesHero = false;
   D3DXMATRIX mEnemyMove;
 
   // ---- Units, action and field ----
@@ -317,7 +327,3 @@ extern StatusPanelState RenderStatusState;
 // A battle started without the title: the developer's shortcut, and the tests' way in. Becomes the
 // caller's scene; charaS as for the constructor.
 BaseScene* StartBattleDirectly(CApp* app, const BYTE charaS[4], int stage, int mode);
-
-// The scenes a battle hands over to: the result after a victory, the title after a defeat or on request.
-BaseScene* CreateResultScene(CApp* app, int16_t Tarn, int Damage, int16_t Loss, int16_t stage, int16_t mode);
-BaseScene* CreateTitleScene(CApp* app);

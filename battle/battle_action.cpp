@@ -5,10 +5,13 @@
 
 #include "battle/action_data.h"
 #include "battle/battle.h"
+#include "battle/run_state.h"
 #include "skinmesh/skinmesh.h"
 
 const char* const kEffectDataPath = "DATA/effect.data";
 const char* const kAtkDataPath = "DATA/atk.data";
+
+TargetAreaRunState TargetAreaRun;
 
 namespace {
 
@@ -43,8 +46,7 @@ EfectPoint BlankCue() {
 }  // namespace
 
 bool ReadEffectCues(DataReader& r, std::string_view unit, std::string_view skill, ATK* atk) {
-  delete[] atk->lpEffectPoint;
-  atk->lpEffectPoint = nullptr;
+  FreeEffectPoints(atk);
   atk->EffectPointNum = 0;
   if (!r.FindKey(unit) || !r.FindKey(skill)) return false;
   r.SkipLine(kActionLineSkip);
@@ -110,7 +112,7 @@ void ColourArea(ATK* atk) {
   }
 }
 
-void Battle::InitAtack(ATK* atk, CHARDATA_2* data, int* skill) {
+void Battle::InitAtack(ATK* atk, CHARDATA_2* data, int* skill, std::optional<float> AreaScale) {
   lpD3DDevice->SetFVF(D3DFVF_TLVERTEX);
 
   int record = 0;
@@ -132,14 +134,13 @@ void Battle::InitAtack(ATK* atk, CHARDATA_2* data, int* skill) {
   CopyDataField(atk->AreaName, sizeof atk->AreaName, std::string_view(s.AreaName, strnlen(s.AreaName, sizeof s.AreaName)));
   atk->AtkType = s.AtkType;
   atk->MultiFlg = s.MultiFlg != 0;
-  const float scale = s.AreaScale;
+  const float scale = AreaScale.value_or(s.AreaScale);
 
   DataReader cues;
   if (cues.Open(kEffectDataPath)) {
     ReadEffectCues(cues, data->Name, atk->SkillName, atk);
   } else {
-    delete[] atk->lpEffectPoint;
-    atk->lpEffectPoint = nullptr;
+    FreeEffectPoints(atk);
     atk->EffectPointNum = 0;
   }
 
@@ -159,9 +160,7 @@ void Battle::InitAtack(ATK* atk, CHARDATA_2* data, int* skill) {
 }
 
 void Battle::UpdateTargetSelect(ATK* atk, CHARDATA_2* data) {
-  // The heading the area was last placed for; kept for the whole run, as the first set-up of every
-  // battle asks for a placing anyway.
-  static int GRot = 0;
+  int& GRot = TargetAreaRun.GRot;
   if (data->Rot == GRot && !atk->ReAimFlg) return;
   atk->ReAimFlg = false;
   GRot = data->Rot;

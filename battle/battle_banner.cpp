@@ -2,16 +2,23 @@
 // its own course on counters that outlive the battle and come back to their start values when it ends, so a
 // second battle shows them exactly as the first did.
 #include "battle/battle.h"
+#include "battle/run_state.h"
 
 StartBannerCounters RenderStartCounters;
+BannerRunState BannerRun;
+
+void ResetBattleRunState() {
+  RenderStartCounters = StartBannerCounters{};
+  TargetAreaRun = TargetAreaRunState{};
+  BannerRun = BannerRunState{};
+  CameraRun = CameraRunState{};
+  DamageRun = DamageRunState{};
+  EnemyRun = EnemyRunState{};
+  MenuRun = MenuRunState{};
+  WalkRun = WalkRunState{};
+}
 
 namespace {
-
-// The stages of a cut-in.
-constexpr int16_t CUT_SLIDE_IN = 0;
-constexpr int16_t CUT_HOLD = 1;
-constexpr int16_t CUT_SLIDE_OUT = 2;
-constexpr int16_t CUT_FINISH = 3;
 
 D3DCOLOR White(int alpha) { return D3DCOLOR_ARGB(alpha, 255, 255, 255); }
 
@@ -58,7 +65,7 @@ void Battle::RenderStart() {
 }
 
 void Battle::RenderEnd(bool* Tarn) {
-  static int16_t Cnt = 0;
+  int16_t& Cnt = BannerRun.Cnt;
   const bool lost = *Tarn;
 
   if (Cnt == 0) Sound.LoadWavSound(lost ? "WAV/ShockB@11.wav" : "WAV/ohit02.wav");
@@ -81,10 +88,10 @@ void Battle::RenderEnd(bool* Tarn) {
 }
 
 void Battle::CutIn(short no) {
-  static int16_t cutcount = 800;
-  static int16_t cutcnt = 0;
-  static int16_t cutcontrol = CUT_SLIDE_IN;
-  static int16_t cutalpha = 0;
+  int16_t& cutcount = BannerRun.cutcount;
+  int16_t& cutcnt = BannerRun.cutcnt;
+  int16_t& cutcontrol = BannerRun.cutcontrol;
+  int16_t& cutalpha = BannerRun.cutalpha;
 
   // The text's cell ends where the screen does, so its right edge stays at the screen's right edge.
   const int row = no - 1;

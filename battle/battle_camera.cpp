@@ -1,7 +1,10 @@
 // The battle camera: the eye and the look-at point of every frame, from the mode the phases ask for, and the
 // small indicator of the player's choice of action view.
 #include "battle/battle.h"
+#include "battle/run_state.h"
 #include "skinmesh/skinmesh.h"
+
+CameraRunState CameraRun;
 
 namespace {
 
@@ -33,8 +36,8 @@ int LastWith(const CHARDATA_2* units, int count, int16_t bit) {
 }  // namespace
 
 void Battle::UpdateCamera(D3DXVECTOR3* LookPos) {
-  static int SaveCamera = 0;
-  static float s = 0.0f;
+  int& SaveCamera = CameraRun.SaveCamera;
+  float& s = CameraRun.s;
 
   if (Camera != SaveCamera) s = 0.0f;
 
@@ -123,9 +126,9 @@ void Battle::UpdateCamera(D3DXVECTOR3* LookPos) {
 }
 
 void Battle::RenderCameraMode(bool BattleCamera) {
-  static bool Changeflg = false;
-  static float SclX = 1.0f;
-  static float SclY = 1.0f;
+  bool& Changeflg = CameraRun.Changeflg;
+  float& SclX = CameraRun.SclX;
+  float& SclY = CameraRun.SclY;
 
   D3DXMATRIX identity;
   D3DXMatrixIdentity(&identity);

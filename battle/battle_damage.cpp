@@ -4,7 +4,10 @@
 
 #include "battle/action_data.h"
 #include "battle/battle.h"
+#include "battle/run_state.h"
 #include "skinmesh/skinmesh.h"
+
+DamageRunState DamageRun;
 
 namespace {
 
@@ -89,8 +92,7 @@ void Battle::UpdateDamege(CHARDATA_2* data, ATK* atk, int Action) {
 }
 
 void Battle::RenderDamege(CHARDATA_2* data, ATK* atk, int Action, D3DXMATRIX* mView, D3DXMATRIX* mProj) {
-  // Progress of the display; every display ends by setting it back, so each one starts from 0.
-  static float Ycnt = 0.0f;
+  float& Ycnt = DamageRun.Ycnt;
 
   D3DVIEWPORT9 viewport;
   lpD3DDevice->GetViewport(&viewport);

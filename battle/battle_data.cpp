@@ -8,6 +8,7 @@
 #include "battle/battle.h"
 #include "platform/core/log.h"
 #include "platform/core/text.h"
+#include "skinmesh/skinmesh.h"
 
 void Battle::InitMapLoad() {
   for (auto& column : Height)
@@ -20,9 +21,22 @@ void Battle::InitMapLoad() {
 
 void Battle::UpdateGroundRei(D3DXVECTOR3* Pos) { Pos->y = GroundHeight(Height, Pos->x, Pos->z); }
 
+void Battle::FreeSkillTable() {
+  delete[] lpSkill;
+  lpSkill = nullptr;
+}
+
+void Battle::FreeUnits() {
+  if (lpCharData) {
+    for (int i = 0; i < CharNum; ++i) delete lpCharData[i].lpSkinMesh;
+  }
+  delete[] lpCharData;
+  lpCharData = nullptr;
+}
+
 bool Battle::InitSkildataLoad(CHARDATA_2* data) {
   // Callers release the table when done; a table still held here would only leak.
-  delete[] lpSkill;
+  FreeSkillTable();
   const int count = (data->SkillNum < 0 ? 0 : data->SkillNum) + 1;
   lpSkill = new SKILL[count]();
   DataReader reader;

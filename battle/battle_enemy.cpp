@@ -1,8 +1,11 @@
 // The enemies' turn: the driver that hands each live slime its walk and action in unit order, the rules
 // that pick its action and where it goes, and the set-up of its action.
 #include "battle/battle.h"
-#include "battle/battle_input.h"
+#include "battle/run_state.h"
+#include "battle/input_steps.h"
 #include "skinmesh/skinmesh.h"
+
+EnemyRunState EnemyRun;
 
 namespace {
 
@@ -14,10 +17,6 @@ constexpr float kGoalTurn = 0.52359879f;  // thirty degrees between neighbouring
 constexpr int kSpotsPerRing = 12;
 // The rings widen outward from the hero; far more than any field needs, so the search always ends.
 constexpr int kMaxRings = 64;
-
-// Whether the rules of the current walk found a hero to face; without one the enemy keeps the heading its
-// walk gave it instead of turning to whatever point another enemy's rules left behind.
-bool g_facesHero = false;
 
 // How far a point lies outside the square in which goals are accepted, on the ground plane.
 float OutsideField(const D3DXVECTOR3& p) {
@@ -76,8 +75,7 @@ void AllInput::Input_9() {
 }
 
 void Battle::UpdateEnemyPos(CHARDATA_2* data) {
-  // Set while a walk is under way, so that the rules run on its first frame only.
-  static int initflg = 0;
+  int& initflg = EnemyRun.initflg;
 
   if (EnemyStep == ENEMY_STEP_MOVE) {
     if (!initflg) {
@@ -99,7 +97,7 @@ void Battle::UpdateEnemyPos(CHARDATA_2* data) {
     }
   } else {
     InitSkildataLoad(data);
-    if (g_facesHero) {
+    if (EnemyFacesHero) {
       data->Rot = static_cast<int>(fatan2(EnemyLookPos.x - data->Pos.x, EnemyLookPos.z - data->Pos.z) * kRadToDeg);
     }
     InitEnemyAtack(&Atk, data, Menuflg);
@@ -137,8 +135,7 @@ void Battle::UpdateEnemyPos(CHARDATA_2* data) {
     }
   }
 
-  delete[] lpSkill;
-  lpSkill = nullptr;
+  FreeSkillTable();
 }
 
 void Battle::InitEnemyMovePos(CHARDATA_2* data) {
@@ -174,7 +171,7 @@ void Battle::InitEnemyMovePos(CHARDATA_2* data) {
       hero = i;
     }
   }
-  g_facesHero = hero >= 0;
+  EnemyFacesHero = hero >= 0;
   if (hero < 0) return;
 
   const CHARDATA_2& target = lpCharData[hero];
@@ -229,14 +226,10 @@ void Battle::InitEnemyMovePos(CHARDATA_2* data) {
 }
 
 void Battle::InitEnemyAtack(ATK* atk, CHARDATA_2* data, int* Menuflg) {
-  // The heroes' set-up takes the same choice block; slimes' areas keep the size the data gives them, so the
-  // chosen record's scale is held at one while it runs (a product with one is exact).
+  // The heroes' set-up takes the same choice block; slimes' areas keep the size the data gives them, whatever
+  // scale the record names (a product with one is exact).
   if (!lpSkill) return;
   const int record = Menuflg[1] == COMMAND_SPECIAL ? Menuflg[2] + 1 : 0;
   if (record < 0 || record > data->SkillNum) return;
-  SKILL& skill = lpSkill[record];
-  const float scale = skill.AreaScale;
-  skill.AreaScale = 1.0f;
-  InitAtack(atk, data, Menuflg);
-  skill.AreaScale = scale;
+  InitAtack(atk, data, Menuflg, 1.0f);
 }

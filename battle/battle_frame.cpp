@@ -256,8 +256,7 @@ void Battle::GameUpdateProc() {
       UpdateStartAction(lpCharData, static_cast<short>(i), &Atk, frameNo);
       if (endFlag) {
         unit.State &= ~ST_ACTING;
-        delete[] Atk.lpEffectPoint;
-        Atk.lpEffectPoint = nullptr;
+        FreeEffectPoints(&Atk);
         UpdateDamege(lpCharData, &Atk, ActionChar);
         unit.State |= ST_ACTED;
         Phase = PHASE_DAMAGE;
@@ -350,13 +349,6 @@ void Battle::GameEnd() {
   ReleaseMesh(&MoriMesh);
   ReleaseMesh(&MoveMesh);
 
-  if (lpCharData) {
-    for (int i = 0; i < CharNum; ++i) {
-      delete lpCharData[i].lpSkinMesh;
-      lpCharData[i].lpSkinMesh = nullptr;
-    }
-  }
-
   ReleaseAndClear(lpGroundTex);
   ReleaseAndClear(lpWallTex);
   ReleaseAndClear(lpMenuTex);
@@ -372,12 +364,9 @@ void Battle::GameEnd() {
   ReleaseAndClear(lpFontItalic);
   ReleaseAndClear(lpSprite);
 
-  delete[] lpSkill;
-  lpSkill = nullptr;
-  delete[] lpCharData;
-  lpCharData = nullptr;
-  delete[] Atk.lpEffectPoint;
-  Atk.lpEffectPoint = nullptr;
+  FreeSkillTable();
+  FreeUnits();
+  FreeEffectPoints(&Atk);
 
   Sound.End();
   Effect.End();

@@ -1,15 +1,10 @@
 // The player's input in the battle: the shared steps, the opening, the selection on the field, the command
 // menu, the status screen and the turn menu.
-#include "battle/battle_input.h"
+#include "battle/input_steps.h"
 
 #include "skinmesh/skinmesh.h"
 
 namespace {
-
-// The glide of the ground cursor toward a unit. It outlives the phase, so a glide interrupted by a menu goes
-// on when the selection comes back; a new battle drops it (see InputInit).
-int16_t automove = 0;
-float s = 0.0f;
 
 constexpr int VK_C = 'C';
 constexpr int VK_D = 'D';
@@ -115,15 +110,24 @@ void DistanceKeys(Battle& b) {
   }
 }
 
+bool TakeRelease(int vk, bool& latch, bool heldBack) {
+  if (KeyDown(vk) || !latch || heldBack) return false;
+  latch = false;
+  return true;
+}
+
+bool Latch(int vk, bool& latch, bool heldBack) {
+  if (KeyDown(vk)) {
+    latch = true;
+    return false;
+  }
+  return TakeRelease(vk, latch, heldBack);
+}
+
 void CameraKey(AllInput& in) {
-  if (!KeyDown(VK_C)) {
-    if (in.CDown && !in.CameraChangeFlg) {
-      in.CameraChangeFlg = true;
-      in.CDown = false;
-      in.lpBt->BattleCamera = !in.lpBt->BattleCamera;
-    }
-  } else {
-    in.CDown = true;
+  if (Latch(VK_C, in.CDown, in.CameraChangeFlg)) {
+    in.CameraChangeFlg = true;
+    in.lpBt->BattleCamera = !in.lpBt->BattleCamera;
   }
 }
 
@@ -132,6 +136,14 @@ void ReleaseBothButtons(AllInput& in) {
     in.LRDown = false;
     in.LDown = false;
     in.RDown = false;
+  }
+}
+
+void TrackBothButtons(AllInput& in) {
+  if (KeyDown(VK_LBUTTON) && KeyDown(VK_RBUTTON)) {
+    in.LRDown = true;
+  } else {
+    ReleaseBothButtons(in);
   }
 }
 
@@ -177,11 +189,6 @@ void ResetCommandBlock(AllInput& in) {
   in.CommandReset = 1;
 }
 
-void ReleaseSkillTable(Battle& b) {
-  delete[] b.lpSkill;
-  b.lpSkill = nullptr;
-}
-
 void PlayDecide(Battle& b) { b.Sound.LoadWavSound("WAV\\decide2.wav"); }
 
 }  // namespace input_steps
@@ -204,21 +211,16 @@ void AllInput::Input_00() {
   Battle& b = *lpBt;
   if (KeyDown(VK_RBUTTON)) Drag(*this, 4.0f);
 
-  if (!KeyDown(VK_LBUTTON)) {
-    if (LDown) {
-      // The same end as the banner's own, so that the next battle's opening starts from its first frame.
-      LDown = false;
-      PutBack();
-      b.Fov = 60;
-      b.RotX = 30.0f;
-      b.RotY = 0.0f;
-      b.CameraDis = -30.0f;
-      b.Camera = CAMERA_CURSOR;
-      b.Phase = PHASE_SELECT;
-      RenderStartCounters = StartBannerCounters{};
-    }
-  } else {
-    LDown = true;
+  if (Latch(VK_LBUTTON, LDown)) {
+    // The same end as the banner's own, so that the next battle's opening starts from its first frame.
+    PutBack();
+    b.Fov = 60;
+    b.RotX = 30.0f;
+    b.RotY = 0.0f;
+    b.CameraDis = -30.0f;
+    b.Camera = CAMERA_CURSOR;
+    b.Phase = PHASE_SELECT;
+    RenderStartCounters = StartBannerCounters{};
   }
 
   if (KeyDown(VK_R)) {
@@ -233,13 +235,28 @@ void AllInput::Input_00() {
 
 void AllInput::Input_0() {
   Battle& b = *lpBt;
+  DropGlideWithoutUnit();
+  MoveGroundCursorOrGlide();
+  ClickOnHoveredUnit();
+  ReleaseBothButtons(*this);
+  GlideToNearestUnitOnSpace();
+  DistanceKeys(b);
+  OpenTurnMenuOnT();
+  GlideOnStepKeys();
+  CameraKey(*this);
+}
 
+void AllInput::DropGlideWithoutUnit() {
   // Nothing to glide to before the first unit is named.
+  const Battle& b = *lpBt;
   if (automove == 1 && (b.ActionChar < 0 || b.ActionChar >= b.CharNum)) {
     automove = 0;
     s = 0.0f;
   }
+}
 
+void AllInput::MoveGroundCursorOrGlide() {
+  Battle& b = *lpBt;
   if (KeyDown(VK_RBUTTON) && automove == 0 && LDown) {
     LRDown = true;
     Drag(*this, 4.0f);
@@ -267,198 +284,160 @@ void AllInput::Input_0() {
     Pick(b);
     PutBack();
   }
+}
 
+void AllInput::ClickOnHoveredUnit() {
   // A click acts only on the unit under the ground cursor, so never during a glide or a drag.
-  if (!KeyDown(VK_LBUTTON)) {
-    if (LDown) {
-      LDown = false;
-      if (!LRDown && b.Camera == CAMERA_TO_HOVER && b.ActionChar != -1) {
-        CHARDATA_2& unit = Actor(b);
-        if (unit.EnemyFlg == 0) {
-          PlayDecide(b);
-          b.Phase = PHASE_COMMAND;
-          ShowCursor(TRUE);
-        } else {
-          b.InitSkildataLoad(&unit);
-          PlayDecide(b);
-          b.Phase = PHASE_STATUS;
-          ShowCursor(TRUE);
-        }
-      }
-    }
+  Battle& b = *lpBt;
+  if (!Latch(VK_LBUTTON, LDown)) return;
+  if (LRDown || b.Camera != CAMERA_TO_HOVER || b.ActionChar == -1) return;
+  CHARDATA_2& unit = Actor(b);
+  if (unit.EnemyFlg == 0) {
+    PlayDecide(b);
+    b.Phase = PHASE_COMMAND;
+    ShowCursor(TRUE);
   } else {
-    LDown = true;
+    b.InitSkildataLoad(&unit);
+    PlayDecide(b);
+    b.Phase = PHASE_STATUS;
+    ShowCursor(TRUE);
   }
+}
 
-  ReleaseBothButtons(*this);
-
-  if (KeyDown(VK_SPACE)) {
-    if (!SpaceDown) {
-      SpaceDown = true;
-      int nearest = -1;
-      float best = 1000.0f;
-      for (int i = 0; i < b.CharNum; ++i) {
-        if (b.lpCharData[i].LiveFlg == 0) continue;
-        const float d = Distance(b.CursorPos, b.lpCharData[i].Pos);
-        if (d < best) {
-          best = d;
-          nearest = i;
-        }
-      }
-      if (nearest != -1 && best > 3.0f) {
-        automove = 1;
-        b.Camera = CAMERA_CURSOR;
-        b.ActionChar = nearest;
-      }
-    }
-  } else {
+void AllInput::GlideToNearestUnitOnSpace() {
+  Battle& b = *lpBt;
+  if (!KeyDown(VK_SPACE)) {
     SpaceDown = false;
+    return;
   }
-
-  DistanceKeys(b);
-
-  if (!KeyDown(VK_T)) {
-    // Opens the turn menu unless a click has just opened another: two menus at once would show the mouse
-    // twice and hide it only once.
-    if (TDown) {
-      TDown = false;
-      if (b.Phase == PHASE_SELECT) {
-        b.Phase = PHASE_TURN_MENU;
-        ShowCursor(TRUE);
-      }
+  if (SpaceDown) return;
+  SpaceDown = true;
+  int nearest = -1;
+  float best = 1000.0f;
+  for (int i = 0; i < b.CharNum; ++i) {
+    if (b.lpCharData[i].LiveFlg == 0) continue;
+    const float d = Distance(b.CursorPos, b.lpCharData[i].Pos);
+    if (d < best) {
+      best = d;
+      nearest = i;
     }
-  } else {
-    TDown = true;
   }
+  if (nearest != -1 && best > 3.0f) {
+    automove = 1;
+    b.Camera = CAMERA_CURSOR;
+    b.ActionChar = nearest;
+  }
+}
 
+void AllInput::OpenTurnMenuOnT() {
+  // Opens the turn menu unless a click has just opened another: two menus at once would show the mouse
+  // twice and hide it only once.
+  Battle& b = *lpBt;
+  if (Latch(VK_T, TDown) && b.Phase == PHASE_SELECT) {
+    b.Phase = PHASE_TURN_MENU;
+    ShowCursor(TRUE);
+  }
+}
+
+void AllInput::GlideOnStepKeys() {
   // D and S glide to the next or previous live unit, however far; during a glide they turn it.
-  if (!KeyDown(VK_D)) {
-    if (DDown) {
-      DDown = false;
-      if (StepToLiveUnit(b, 1)) {
-        b.Camera = CAMERA_CURSOR;
-        automove = 1;
-      }
-    }
-  } else {
-    DDown = true;
+  Battle& b = *lpBt;
+  if (Latch(VK_D, DDown) && StepToLiveUnit(b, 1)) {
+    b.Camera = CAMERA_CURSOR;
+    automove = 1;
   }
-  if (!KeyDown(VK_S)) {
-    if (SDown) {
-      SDown = false;
-      if (StepToLiveUnit(b, -1)) {
-        b.Camera = CAMERA_CURSOR;
-        automove = 1;
-      }
-    }
-  } else {
-    SDown = true;
+  if (Latch(VK_S, SDown) && StepToLiveUnit(b, -1)) {
+    b.Camera = CAMERA_CURSOR;
+    automove = 1;
   }
-
-  CameraKey(*this);
 }
 
 void AllInput::Input_1() {
-  Battle& b = *lpBt;
-  CHARDATA_2& actor = Actor(b);
+  CHARDATA_2& actor = Actor(*lpBt);
   GetCursorPos(&Cursor);
-
-  if (CommandLevel == 0 && Inside(Cursor, 402, 302, 498, 420)) {
-    CommandCursor = (Cursor.y - 300) / 30;
-    if (!KeyDown(VK_LBUTTON)) {
-      if (LDown && !LRDown) {
-        // A refused row uses the click up without a sound.
-        LDown = false;
-        switch (CommandCursor) {
-          case COMMAND_MOVE:
-            if (actor.State & ST_MOVED) break;
-            PlayDecide(b);
-            b.Phase = PHASE_MOVE_SELECT;
-            b.Camera = CAMERA_TO_CURSOR;
-            PutBack();
-            ShowCursor(FALSE);
-            break;
-          case COMMAND_ATTACK:
-            if (actor.State & ST_ACTED) break;
-            PlayDecide(b);
-            StartAiming(*this, actor);
-            b.TargetNo = 0;
-            b.InitSkildataLoad(&actor);
-            b.InitAtack(&b.Atk, &actor, &CommandLevel);
-            b.Camera = CAMERA_ACTOR;
-            PutBack();
-            ShowCursor(FALSE);
-            break;
-          case COMMAND_SPECIAL:
-            if (actor.State & ST_ACTED) break;
-            PlayDecide(b);
-            b.InitSkildataLoad(&actor);
-            CommandLevel = 1;
-            break;
-          case COMMAND_STATUS:
-            PlayDecide(b);
-            b.Phase = PHASE_STATUS;
-            b.InitSkildataLoad(&actor);
-            break;
-          default:
-            break;
-        }
-      }
-    } else {
-      LDown = true;
-    }
-  }
-
-  if (CommandLevel == 1 && Inside(Cursor, 502, 362, 835, 484)) {
-    const int row = (Cursor.y - 364) / 30;
-    if (row < actor.SkillNum) SkillCursor = row;
-    if (!KeyDown(VK_LBUTTON)) {
-      if (LDown && !LRDown) {
-        LDown = false;
-        PlayDecide(b);
-        b.TargetNo = 0;
-        // Without a skill under the highlight (a hero with none) there is nothing to choose.
-        const bool listed = b.lpSkill && SkillCursor >= 0 && SkillCursor < actor.SkillNum;
-        if (listed && actor.SP >= b.lpSkill[SkillCursor + 1].Cost) {
-          StartAiming(*this, actor);
-          b.InitAtack(&b.Atk, &actor, &CommandLevel);
-          b.Camera = CAMERA_ACTOR;
-          PutBack();
-          ShowCursor(FALSE);
-        }
-      }
-    } else {
-      LDown = true;
-    }
-  }
-
-  if (!KeyDown(VK_RBUTTON)) {
-    if (RDown && !LRDown) {
-      RDown = false;
-      if (CommandLevel == 1) {
-        CommandLevel = 0;
-        CommandReset = 2;
-        ReleaseSkillTable(b);
-      } else {
-        b.Phase = PHASE_SELECT;
-        b.Camera = CAMERA_ACTOR;
-        ShowCursor(FALSE);
-        PutBack();
-        ResetCommandBlock(*this);
-        ReleaseSkillTable(b);
-      }
-    }
-  } else {
-    RDown = true;
-  }
-
-  if (KeyDown(VK_LBUTTON) && KeyDown(VK_RBUTTON)) {
-    LRDown = true;
-  } else {
-    ReleaseBothButtons(*this);
-  }
-
+  ChooseCommandRow(actor);
+  ChooseSkillRow(actor);
+  BackOutOfCommandMenu();
+  TrackBothButtons(*this);
   CameraKey(*this);
+}
+
+void AllInput::ChooseCommandRow(CHARDATA_2& actor) {
+  Battle& b = *lpBt;
+  if (CommandLevel != 0 || !Inside(Cursor, 402, 302, 498, 420)) return;
+  CommandCursor = (Cursor.y - 300) / 30;
+  // A refused row uses the click up without a sound.
+  if (!Latch(VK_LBUTTON, LDown, LRDown)) return;
+  switch (CommandCursor) {
+    case COMMAND_MOVE:
+      if (actor.State & ST_MOVED) break;
+      PlayDecide(b);
+      b.Phase = PHASE_MOVE_SELECT;
+      b.Camera = CAMERA_TO_CURSOR;
+      PutBack();
+      ShowCursor(FALSE);
+      break;
+    case COMMAND_ATTACK:
+      if (actor.State & ST_ACTED) break;
+      PlayDecide(b);
+      StartAiming(*this, actor);
+      b.TargetNo = 0;
+      b.InitSkildataLoad(&actor);
+      b.InitAtack(&b.Atk, &actor, &CommandLevel);
+      b.Camera = CAMERA_ACTOR;
+      PutBack();
+      ShowCursor(FALSE);
+      break;
+    case COMMAND_SPECIAL:
+      if (actor.State & ST_ACTED) break;
+      PlayDecide(b);
+      b.InitSkildataLoad(&actor);
+      CommandLevel = 1;
+      break;
+    case COMMAND_STATUS:
+      PlayDecide(b);
+      b.Phase = PHASE_STATUS;
+      b.InitSkildataLoad(&actor);
+      break;
+    default:
+      break;
+  }
+}
+
+void AllInput::ChooseSkillRow(CHARDATA_2& actor) {
+  Battle& b = *lpBt;
+  if (CommandLevel != 1 || !Inside(Cursor, 502, 362, 835, 484)) return;
+  const int row = (Cursor.y - 364) / 30;
+  if (row < actor.SkillNum) SkillCursor = row;
+  if (!Latch(VK_LBUTTON, LDown, LRDown)) return;
+  PlayDecide(b);
+  b.TargetNo = 0;
+  // Without a skill under the highlight (a hero with none) there is nothing to choose.
+  const bool listed = b.lpSkill && SkillCursor >= 0 && SkillCursor < actor.SkillNum;
+  if (listed && actor.SP >= b.lpSkill[SkillCursor + 1].Cost) {
+    StartAiming(*this, actor);
+    b.InitAtack(&b.Atk, &actor, &CommandLevel);
+    b.Camera = CAMERA_ACTOR;
+    PutBack();
+    ShowCursor(FALSE);
+  }
+}
+
+void AllInput::BackOutOfCommandMenu() {
+  Battle& b = *lpBt;
+  if (!Latch(VK_RBUTTON, RDown, LRDown)) return;
+  if (CommandLevel == 1) {
+    CommandLevel = 0;
+    CommandReset = 2;
+    b.FreeSkillTable();
+  } else {
+    b.Phase = PHASE_SELECT;
+    b.Camera = CAMERA_ACTOR;
+    ShowCursor(FALSE);
+    PutBack();
+    ResetCommandBlock(*this);
+    b.FreeSkillTable();
+  }
 }
 
 void AllInput::Input_7() {
@@ -486,172 +465,156 @@ void AllInput::Input_7() {
     }
   }
 
-  if (!KeyDown(VK_RBUTTON)) {
-    if (RDown && !LRDown) {
-      RDown = false;
-      if (unit.EnemyFlg == 0) {
-        b.Phase = PHASE_COMMAND;
-      } else {
-        b.Phase = PHASE_SELECT;
-        ShowCursor(FALSE);
-        PutBack();
-      }
-      b.StatusScale = 0.0f;
-      b.StatusState = STATUS_ZOOM_IN;
-      b.StatusSkill = 0;
-      ResetCommandBlock(*this);
-      ReleaseSkillTable(b);
+  if (Latch(VK_RBUTTON, RDown, LRDown)) {
+    if (unit.EnemyFlg == 0) {
+      b.Phase = PHASE_COMMAND;
+    } else {
+      b.Phase = PHASE_SELECT;
+      ShowCursor(FALSE);
+      PutBack();
     }
-  } else {
-    RDown = true;
+    b.StatusScale = 0.0f;
+    b.StatusState = STATUS_ZOOM_IN;
+    b.StatusSkill = 0;
+    ResetCommandBlock(*this);
+    b.FreeSkillTable();
   }
 
-  if (KeyDown(VK_LBUTTON) && KeyDown(VK_RBUTTON)) {
-    LRDown = true;
-  } else {
-    ReleaseBothButtons(*this);
-  }
+  TrackBothButtons(*this);
 }
 
 void AllInput::Input_8() {
-  Battle& b = *lpBt;
   GetCursorPos(&Cursor);
-
-  auto backToList = [this] {
-    TurnMenuLevel = TURNMENU_LIST;
-    TurnMenuCursor = 0;
-    TurnMenuReset = 1;
-  };
-  // A release of the left button with its latch set and no two-button press: a click.
-  auto click = [this] {
-    if (KeyDown(VK_LBUTTON) || !LDown || LRDown) return false;
-    LDown = false;
-    return true;
-  };
-  auto rightClick = [this](bool heedBoth) {
-    if (KeyDown(VK_RBUTTON) || !RDown || (heedBoth && LRDown)) return false;
-    RDown = false;
-    return true;
-  };
-
   switch (TurnMenuLevel) {
-    case TURNMENU_LIST: {
-      if (Inside(Cursor, 662, 42, 758, 190)) {
-        TurnMenuCursor = (Cursor.y - 40) / 30;
-        if (click()) {
-          PlayDecide(b);
-          switch (TurnMenuCursor) {
-            case 0:  // ターン終了: the other side's turn, after its banner
-              for (int i = 0; i < b.CharNum; ++i) {
-                b.lpCharData[i].State = 0;
-                b.lpCharData[i].MoveUse = 0.0f;
-              }
-              b.ActionChar = -1;
-              b.Camera = CAMERA_CURSOR;
-              b.Phase = PHASE_ENEMY;
-              ShowCursor(FALSE);
-              b.TarnFlg = !b.TarnFlg;
-              b.TarnCount = static_cast<int16_t>(b.TarnCount + 1);
-              if (b.CutInNo == CUTIN_NONE) b.CutInNo = CUTIN_ENEMY;
-              break;
-            case 1:  // 勝敗条件
-              TurnMenuLevel = TURNMENU_VICTORY;
-              TurnMenuCursor = 0;
-              TurnMenuReset = 1;
-              break;
-            case 2:  // 設定
-              TurnMenuLevel = TURNMENU_SETTINGS;
-              TurnMenuCursor = 0;
-              TurnMenuReset = 1;
-              break;
-            case 4:  // タイトルへ: "いいえ" comes highlighted
-              TurnMenuLevel = TURNMENU_TO_TITLE;
-              TurnMenuCursor = 1;
-              TurnMenuReset = 1;
-              break;
-            default:  // 退却 has nothing behind it
-              break;
-          }
-        } else if (KeyDown(VK_LBUTTON)) {
-          LDown = true;
-        }
-      }
-      // Right click or T leaves the menu, unless a row has just moved on from the list in this frame.
-      bool leave = rightClick(true);
-      if (KeyDown(VK_RBUTTON)) RDown = true;
-      if (!KeyDown(VK_T)) {
-        if (TDown) {
-          TDown = false;
-          leave = true;
-        }
-      } else {
-        TDown = true;
-      }
-      if (leave && b.Phase == PHASE_TURN_MENU && TurnMenuLevel == TURNMENU_LIST) {
-        TurnMenuReset = 1;
-        TurnMenuCursor = 0;
-        b.Phase = PHASE_SELECT;
-        PutBack();
-        ShowCursor(FALSE);
-      }
+    case TURNMENU_LIST:
+      TurnMenuList();
       break;
-    }
-    case TURNMENU_VICTORY: {
-      const bool left = click();
-      const bool right = rightClick(true);
-      if (left || right) backToList();
-      if (KeyDown(VK_LBUTTON)) LDown = true;
-      if (KeyDown(VK_RBUTTON)) RDown = true;
+    case TURNMENU_VICTORY:
+      TurnMenuVictory();
       break;
-    }
-    case TURNMENU_SETTINGS: {
-      const bool help = Inside(Cursor, 300, 250, 500, 280);
-      const bool speed = Inside(Cursor, 300, 280, 500, 310);
-      if (help) TurnMenuCursor = 0;
-      if (speed) TurnMenuCursor = 1;
-      if (help || speed) {
-        if (click()) {
-          PlayDecide(b);
-          if (help) {
-            b.HelpFlg = !b.HelpFlg;
-          } else {
-            // One step faster, from the fastest round to the slowest.
-            b.CursorSpeed = static_cast<int16_t>(b.CursorSpeed - 1);
-            if (b.CursorSpeed < 0) b.CursorSpeed = 4;
-          }
-        } else if (KeyDown(VK_LBUTTON)) {
-          LDown = true;
-        }
-      }
-      if (rightClick(false)) backToList();
-      if (KeyDown(VK_RBUTTON)) RDown = true;
+    case TURNMENU_SETTINGS:
+      TurnMenuSettings();
       break;
-    }
-    case TURNMENU_TO_TITLE: {
-      if (Inside(Cursor, 316, 300, 390, 330)) {
-        TurnMenuCursor = 0;
-      } else if (Inside(Cursor, 396, 300, 470, 330)) {
-        TurnMenuCursor = 1;
-      }
-      if (click()) {
-        if (TurnMenuCursor == 0) {
-          b.NextScene = NEXT_TITLE;
-        } else {
-          backToList();
-        }
-      }
-      if (rightClick(true)) backToList();
-      if (KeyDown(VK_LBUTTON)) LDown = true;
-      if (KeyDown(VK_RBUTTON)) RDown = true;
+    case TURNMENU_TO_TITLE:
+      TurnMenuToTitle();
       break;
-    }
     default:
       break;
   }
+  TrackBothButtons(*this);
+}
 
-  if (KeyDown(VK_LBUTTON) && KeyDown(VK_RBUTTON)) {
-    LRDown = true;
-  } else {
-    ReleaseBothButtons(*this);
+void AllInput::OpenTurnMenuScreen(int level, int cursor) {
+  TurnMenuLevel = level;
+  TurnMenuCursor = cursor;
+  TurnMenuReset = 1;
+}
+
+void AllInput::BackToTurnMenuList() { OpenTurnMenuScreen(TURNMENU_LIST, 0); }
+
+void AllInput::EndHeroTurn() {
+  // The other side's turn, after its banner.
+  Battle& b = *lpBt;
+  for (int i = 0; i < b.CharNum; ++i) {
+    b.lpCharData[i].State = 0;
+    b.lpCharData[i].MoveUse = 0.0f;
   }
+  b.ActionChar = -1;
+  b.Camera = CAMERA_CURSOR;
+  b.Phase = PHASE_ENEMY;
+  ShowCursor(FALSE);
+  b.TarnFlg = !b.TarnFlg;
+  b.TarnCount = static_cast<int16_t>(b.TarnCount + 1);
+  if (b.CutInNo == CUTIN_NONE) b.CutInNo = CUTIN_ENEMY;
+}
+
+void AllInput::TurnMenuList() {
+  Battle& b = *lpBt;
+  if (Inside(Cursor, 662, 42, 758, 190)) {
+    TurnMenuCursor = (Cursor.y - 40) / 30;
+    if (TakeRelease(VK_LBUTTON, LDown, LRDown)) {
+      PlayDecide(b);
+      switch (TurnMenuCursor) {
+        case 0:  // ターン終了
+          EndHeroTurn();
+          break;
+        case 1:  // 勝敗条件
+          OpenTurnMenuScreen(TURNMENU_VICTORY, 0);
+          break;
+        case 2:  // 設定
+          OpenTurnMenuScreen(TURNMENU_SETTINGS, 0);
+          break;
+        case 4:  // タイトルへ: "いいえ" comes highlighted
+          OpenTurnMenuScreen(TURNMENU_TO_TITLE, 1);
+          break;
+        default:  // 退却 has nothing behind it
+          break;
+      }
+    } else if (KeyDown(VK_LBUTTON)) {
+      LDown = true;
+    }
+  }
+  // Right click or T leaves the menu, unless a row has just moved on from the list in this frame.
+  bool leave = TakeRelease(VK_RBUTTON, RDown, LRDown);
+  if (KeyDown(VK_RBUTTON)) RDown = true;
+  if (Latch(VK_T, TDown)) leave = true;
+  if (leave && b.Phase == PHASE_TURN_MENU && TurnMenuLevel == TURNMENU_LIST) {
+    TurnMenuReset = 1;
+    TurnMenuCursor = 0;
+    b.Phase = PHASE_SELECT;
+    PutBack();
+    ShowCursor(FALSE);
+  }
+}
+
+void AllInput::TurnMenuVictory() {
+  const bool left = TakeRelease(VK_LBUTTON, LDown, LRDown);
+  const bool right = TakeRelease(VK_RBUTTON, RDown, LRDown);
+  if (left || right) BackToTurnMenuList();
+  if (KeyDown(VK_LBUTTON)) LDown = true;
+  if (KeyDown(VK_RBUTTON)) RDown = true;
+}
+
+void AllInput::TurnMenuSettings() {
+  Battle& b = *lpBt;
+  const bool help = Inside(Cursor, 300, 250, 500, 280);
+  const bool speed = Inside(Cursor, 300, 280, 500, 310);
+  if (help) TurnMenuCursor = 0;
+  if (speed) TurnMenuCursor = 1;
+  if (help || speed) {
+    if (TakeRelease(VK_LBUTTON, LDown, LRDown)) {
+      PlayDecide(b);
+      if (help) {
+        b.HelpFlg = !b.HelpFlg;
+      } else {
+        // One step faster, from the fastest round to the slowest.
+        b.CursorSpeed = static_cast<int16_t>(b.CursorSpeed - 1);
+        if (b.CursorSpeed < 0) b.CursorSpeed = 4;
+      }
+    } else if (KeyDown(VK_LBUTTON)) {
+      LDown = true;
+    }
+  }
+  // The right button backs out here even during a two-button press.
+  if (TakeRelease(VK_RBUTTON, RDown)) BackToTurnMenuList();
+  if (KeyDown(VK_RBUTTON)) RDown = true;
+}
+
+void AllInput::TurnMenuToTitle() {
+  Battle& b = *lpBt;
+  if (Inside(Cursor, 316, 300, 390, 330)) {
+    TurnMenuCursor = 0;
+  } else if (Inside(Cursor, 396, 300, 470, 330)) {
+    TurnMenuCursor = 1;
+  }
+  if (TakeRelease(VK_LBUTTON, LDown, LRDown)) {
+    if (TurnMenuCursor == 0) {
+      b.NextScene = NEXT_TITLE;
+    } else {
+      BackToTurnMenuList();
+    }
+  }
+  if (TakeRelease(VK_RBUTTON, RDown, LRDown)) BackToTurnMenuList();
+  if (KeyDown(VK_LBUTTON)) LDown = true;
+  if (KeyDown(VK_RBUTTON)) RDown = true;
 }

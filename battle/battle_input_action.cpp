@@ -1,5 +1,5 @@
 // The player's input while a hero walks, aims and acts, and the phases that take none.
-#include "battle/battle_input.h"
+#include "battle/input_steps.h"
 #include "skinmesh/skinmesh.h"
 
 using namespace input_steps;
@@ -67,31 +67,21 @@ void AllInput::Input_2() {
     MoveGroundCursor(*this);
   }
 
-  if (!KeyDown(VK_LBUTTON)) {
-    if (LDown && !LRDown) {
-      // The destination is not held against the movement left: the walk stops where that runs out.
-      LDown = false;
-      b.Phase = PHASE_MOVING;
-      b.Camera = CAMERA_TO_ACTOR;
-      actor.lpSkinMesh->SelectAnimetion(ANIM_WALK, PLAY_LOOP);
-      b.SavePos = actor.Pos;
-      actor.State &= ~ST_ARRIVE;
-    }
-  } else {
-    LDown = true;
+  if (Latch(VK_LBUTTON, LDown, LRDown)) {
+    // The destination is not held against the movement left: the walk stops where that runs out.
+    b.Phase = PHASE_MOVING;
+    b.Camera = CAMERA_TO_ACTOR;
+    actor.lpSkinMesh->SelectAnimetion(ANIM_WALK, PLAY_LOOP);
+    b.SavePos = actor.Pos;
+    actor.State &= ~ST_ARRIVE;
   }
 
-  if (!KeyDown(VK_RBUTTON)) {
-    if (RDown && !LRDown) {
-      RDown = false;
-      b.Phase = PHASE_COMMAND;
-      b.Camera = CAMERA_TO_ACTOR;
-      ShowCursor(TRUE);
-      PutBack();
-      ResetCommandBlock(*this);
-    }
-  } else {
-    RDown = true;
+  if (Latch(VK_RBUTTON, RDown, LRDown)) {
+    b.Phase = PHASE_COMMAND;
+    b.Camera = CAMERA_TO_ACTOR;
+    ShowCursor(TRUE);
+    PutBack();
+    ResetCommandBlock(*this);
   }
 
   ReleaseBothButtons(*this);
@@ -126,62 +116,37 @@ void AllInput::Input_4() {
 
   StepFlg = KeyDown(VK_E);
 
-  if (!KeyDown(VK_LBUTTON)) {
-    if (LDown && !LRDown) {
-      LDown = false;
-      // The targets are those the collection marked in the last frame.
-      bool targeted = false;
-      for (int i = 0; i < b.CharNum && !targeted; ++i) targeted = (b.lpCharData[i].State & ST_TARGET) != 0;
-      if (targeted) {
-        b.Phase = PHASE_ACTION;
-        actor.lpSkinMesh->SelectAnimetion(static_cast<DWORD>(b.Atk.AnimeNo), PLAY_ONCE_BACK);
-        actor.State |= ST_ACTING;
-        // What the hero stepped while aiming is charged to its movement.
-        actor.MoveUse += Distance(SaveCharPos, actor.Pos);
-        ResetCommandBlock(*this);
-        ReleaseSkillTable(b);
-      }
+  if (Latch(VK_LBUTTON, LDown, LRDown)) {
+    // The targets are those the collection marked in the last frame.
+    bool targeted = false;
+    for (int i = 0; i < b.CharNum && !targeted; ++i) targeted = (b.lpCharData[i].State & ST_TARGET) != 0;
+    if (targeted) {
+      b.Phase = PHASE_ACTION;
+      actor.lpSkinMesh->SelectAnimetion(static_cast<DWORD>(b.Atk.AnimeNo), PLAY_ONCE_BACK);
+      actor.State |= ST_ACTING;
+      // What the hero stepped while aiming is charged to its movement.
+      actor.MoveUse += Distance(SaveCharPos, actor.Pos);
+      ResetCommandBlock(*this);
+      b.FreeSkillTable();
     }
-  } else {
-    LDown = true;
   }
 
-  if (!KeyDown(VK_RBUTTON)) {
-    if (RDown && !LRDown) {
-      RDown = false;
-      b.Phase = PHASE_COMMAND;
-      delete[] b.Atk.lpEffectPoint;
-      b.Atk.lpEffectPoint = nullptr;
-      ReleaseSkillTable(b);
-      actor.Pos = SaveCharPos;
-      actor.Rot = SaveCharRot;
-      ShowCursor(TRUE);
-      PutBack();
-      ResetCommandBlock(*this);
-    }
-  } else {
-    RDown = true;
+  if (Latch(VK_RBUTTON, RDown, LRDown)) {
+    b.Phase = PHASE_COMMAND;
+    FreeEffectPoints(&b.Atk);
+    b.FreeSkillTable();
+    actor.Pos = SaveCharPos;
+    actor.Rot = SaveCharRot;
+    ShowCursor(TRUE);
+    PutBack();
+    ResetCommandBlock(*this);
   }
 
   ReleaseBothButtons(*this);
   DistanceKeys(b);
 
-  if (!KeyDown(VK_D)) {
-    if (DDown) {
-      DDown = false;
-      CycleTarget(b, 1);
-    }
-  } else {
-    DDown = true;
-  }
-  if (!KeyDown(VK_S)) {
-    if (SDown) {
-      SDown = false;
-      CycleTarget(b, -1);
-    }
-  } else {
-    SDown = true;
-  }
+  if (Latch(VK_D, DDown)) CycleTarget(b, 1);
+  if (Latch(VK_S, SDown)) CycleTarget(b, -1);
 
   CameraKey(*this);
 }
@@ -195,11 +160,7 @@ void AllInput::Input_5() {
     PutBack();
   }
 
-  if (!KeyDown(VK_LBUTTON)) {
-    if (LDown && !LRDown) LDown = false;
-  } else {
-    LDown = true;
-  }
+  Latch(VK_LBUTTON, LDown, LRDown);  // no click acts here; the latch only follows the button
 
   DistanceKeys(b);
   ReleaseBothButtons(*this);

@@ -4,7 +4,10 @@
 #include <utility>
 
 #include "battle/battle.h"
+#include "battle/run_state.h"
 #include "battle/battle_ui.h"
+
+MenuRunState MenuRun;
 
 namespace {
 
@@ -106,10 +109,10 @@ void ResetSpriteTransform(Sprite* sprite) {
 }
 
 void Battle::RenderCommandMenu() {
-  static float mwh = 0.0f;
-  static float mwh2 = 0.0f;
-  static int16_t alpha = 250;
-  static int16_t ac = 5;
+  float& mwh = MenuRun.command.mwh;
+  float& mwh2 = MenuRun.command.mwh2;
+  int16_t& alpha = MenuRun.command.alpha;
+  int16_t& ac = MenuRun.command.ac;
 
   if (Input.CommandReset == 1) {
     mwh = 0.0f;
@@ -176,9 +179,9 @@ void Battle::RenderCommandMenu() {
 }
 
 void Battle::RenderTranMenu() {
-  static float mwh = 0.0f;
-  static int16_t alpha = 250;
-  static int16_t ac = 1;
+  float& mwh = MenuRun.turn.mwh;
+  int16_t& alpha = MenuRun.turn.alpha;
+  int16_t& ac = MenuRun.turn.ac;
 
   if (Input.TurnMenuReset == 1) {
     Input.TurnMenuReset = 0;

@@ -1,5 +1,8 @@
 // Rays against the trees, and walking.
 #include "battle/battle.h"
+#include "battle/run_state.h"
+
+WalkRunState WalkRun;
 
 namespace {
 
@@ -51,8 +54,7 @@ void Battle::UpdateAtackRei(XFILE* XFile, D3DXVECTOR3 Vec, D3DXVECTOR3 BasisPos,
 }
 
 void Battle::UpdateMoving(CHARDATA_2* data, D3DXVECTOR3 Pos, D3DXVECTOR3 SavePos) {
-  // Detour turns are written as multiples of this; it never changes.
-  static int VRot = 1;
+  const int& VRot = WalkRun.VRot;
 
   D3DXVECTOR3 toGoal = Pos - data->Pos;
   D3DXVECTOR3 dir;

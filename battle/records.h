@@ -89,7 +89,7 @@ struct ATK {
   D3DXVECTOR3 AreaOffsetRot;
   int AnimeNo = 0;
   int16_t EffectPointNum = 0;
-  EfectPoint* lpEffectPoint = nullptr;  // owned
+  EfectPoint* lpEffectPoint = nullptr;  // owned: freed only through FreeEffectPoints
   TLVERTEX AreaVtx[48];
   int16_t AreaRot = 0;
   int16_t AreaQuadNum = 0;
@@ -102,3 +102,10 @@ struct ATK {
   int16_t AtkType = 0;
   bool MultiFlg = false;
 };
+
+// Lets go of the action's cue array and forgets it, so that no later free sees it again.
+inline void FreeEffectPoints(ATK* atk) {
+  delete[] atk->lpEffectPoint;
+  atk->lpEffectPoint = nullptr;
+}
+

@@ -115,7 +115,7 @@ int FuzzEffect(const uint8_t* data, size_t size) {
       if ((atk->EffectPointNum > 0) != (atk->lpEffectPoint != nullptr) || atk->EffectPointNum < 0)
         FuzzFault("the cue count and the cue list disagree");
       for (int i = 0; i < atk->EffectPointNum; ++i) (void)atk->lpEffectPoint[i];
-      delete[] atk->lpEffectPoint;
+      FreeEffectPoints(atk.get());
     }
   }
   return 0;

@@ -28,10 +28,7 @@ void ReleaseAndClear(T*& p) {
 
 }  // namespace
 
-int16_t& Result::PromptStep() {
-  static int16_t s = 10;
-  return s;
-}
+ResultRunState ResultRun;
 
 Result::Result(CApp* app, int16_t tarn, int damage, int16_t loss, int16_t stage, int16_t mode)
     : pApp(app), FrameProc(&Result::ResultDrawFrame), Tarn(tarn), Damage(damage), Loss(loss) {
@@ -118,7 +115,7 @@ int Result::ResultDrawFrame() {
 }
 
 void Result::ResultUpdateProc() {
-  int16_t& s = PromptStep();
+  int16_t& s = ResultRun.s;
   switch (Phase) {
     case RESULT_FADEIN:
       Alpha -= 5;

@@ -16,6 +16,14 @@ enum {
   RESULT_FADEOUT = 6,
 };
 
+// The result screen's state that lasts the whole run: the step of the blinking prompt belongs to the update,
+// not to a screen, and carries its sign from one result screen to the next. Tests start from
+// ResultRunState{}, the program's start.
+struct ResultRunState {
+  int16_t s = 10;
+};
+extern ResultRunState ResultRun;
+
 class Result : public BaseScene {
  public:
   using FrameFunc = int (Result::*)();
@@ -27,10 +35,6 @@ class Result : public BaseScene {
   void ResultUpdateProc();
   void ResultRenderProc();
   void End();
-
-  // The step of the blinking prompt. It belongs to the update, not to a screen: it carries its sign from
-  // one result screen to the next.
-  static int16_t& PromptStep();
 
   CApp* pApp;
   FrameFunc FrameProc;

@@ -8,7 +8,6 @@
 #include "platform/audio/mci.h"
 #include "platform/core/log.h"
 #include "platform/gfx/texture_file.h"
-#include "scenes/result.h"
 #include "shell/xfile.h"
 
 namespace {
@@ -619,13 +618,3 @@ int Starting::LoadDraw() {
   delete this;
   return 0;
 }
-
-// ---- Where a battle goes when it ends ----
-// Defined beside the title scene, which every program with scenes links, so that these take the place of
-// the battle's own weak stand-ins.
-
-BaseScene* CreateResultScene(CApp* app, int16_t Tarn, int Damage, int16_t Loss, int16_t stage, int16_t mode) {
-  return new Result(app, Tarn, Damage, Loss, stage, mode);
-}
-
-BaseScene* CreateTitleScene(CApp* app) { return new Starting(app); }

@@ -43,9 +43,6 @@ extern int WinX, WinY;
 
 LRESULT WndFunc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
-// Builds the program's first scene (the title), defined by the executable so the shell does not depend on the scenes.
-BaseScene* CreateFirstScene(CApp* app);
-
 // The program: opens the window and the device, runs the loop over the scene chain and shuts down.
 // Returns 0 when the player ended the game, 1 when start-up failed.
 int WinMain(HINSTANCE hInst, HINSTANCE hPrev, char* lpszCmdParam, int nCmdshow);

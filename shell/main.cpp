@@ -11,38 +11,29 @@
 #include <string>
 #include <thread>
 
-#include "battle/battle.h"
 #include "platform/core/log.h"
+#include "scenes/game_scenes.h"
 #include "shell/app.h"
-#include "scenes/starting.h"
 
 namespace {
-bool g_directBattle = false;
-BYTE g_charaS[4] = {1, 1, 1, 1};
-int g_mode = 1;
-
-bool ParseBattle(const char* text) {
+bool ParseBattle(const char* text, BattleShortcut* shortcut) {
   // "HHHH:M"
   if (std::strlen(text) != 6 || text[4] != ':') return false;
   for (int i = 0; i < 4; ++i) {
     if (text[i] != '0' && text[i] != '1') return false;
-    g_charaS[i] = static_cast<BYTE>(text[i] - '0');
+    shortcut->charaS[i] = static_cast<BYTE>(text[i] - '0');
   }
   if (text[5] < '0' || text[5] > '2') return false;
-  g_mode = text[5] - '0';
-  return g_charaS[0] || g_charaS[1] || g_charaS[2] || g_charaS[3];
+  shortcut->mode = text[5] - '0';
+  return shortcut->charaS[0] || shortcut->charaS[1] || shortcut->charaS[2] || shortcut->charaS[3];
 }
 }  // namespace
-
-// The title scene is the first scene of the game.
-BaseScene* CreateFirstScene(CApp* app) {
-  if (g_directBattle) return StartBattleDirectly(app, g_charaS, 0, g_mode);
-  return new Starting(app);
-}
 
 int main(int argc, char** argv) {
   HostConfig config;
   long quitAfterMs = -1;
+  BattleShortcut shortcut;
+  bool directBattle = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--windowed") == 0) {
       config.fullscreen = false;
@@ -51,8 +42,8 @@ int main(int argc, char** argv) {
       config.fullscreen = false;
     } else if (std::strcmp(argv[i], "--quit-after") == 0 && i + 1 < argc) {
       quitAfterMs = std::strtol(argv[++i], nullptr, 10);
-    } else if (std::strcmp(argv[i], "--battle") == 0 && i + 1 < argc && ParseBattle(argv[i + 1])) {
-      g_directBattle = true;
+    } else if (std::strcmp(argv[i], "--battle") == 0 && i + 1 < argc && ParseBattle(argv[i + 1], &shortcut)) {
+      directBattle = true;
       ++i;
     } else {
       LogFailure("command line", "",
@@ -61,6 +52,7 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  Scenes = GameScenes(directBattle ? &shortcut : nullptr);
   if (!HostInit(config)) return 1;
   std::thread quitter;
   if (quitAfterMs >= 0) {

@@ -3,6 +3,7 @@
 #include "platform/audio/audio.h"
 #include "platform/core/clock.h"
 #include "shell/app.h"
+#include "shell/scene_table.h"
 
 namespace {
 

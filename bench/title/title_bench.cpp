@@ -14,8 +14,6 @@
 #include "scenes/starting.h"
 #include "shell/app.h"
 
-BaseScene* CreateFirstScene(CApp* app) { return new Starting(app); }
-
 namespace {
 
 // The game runs in its data folder; so does this, from wherever it is started.

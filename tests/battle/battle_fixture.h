@@ -19,12 +19,10 @@ class TestBattle : public Battle {
  public:
   TestBattle() = default;
   ~TestBattle() override {
-    if (lpCharData) {
-      for (int i = 0; i < CharNum; ++i) delete lpCharData[i].lpSkinMesh;
-      delete[] lpCharData;
-    }
-    delete[] lpSkill;
-    delete[] Atk.lpEffectPoint;  // what the battle's own end frees, as an action set-up may have left it
+    // What the battle's own end frees, as the test's set-up and actions may have left it.
+    FreeUnits();
+    FreeSkillTable();
+    FreeEffectPoints(&Atk);
     if (TreeMesh.lpMesh) TreeMesh.lpMesh->Release();
   }
 

@@ -182,16 +182,14 @@ TEST_F(Loading, SkillTableHoldsSkillNumPlusOneRecords) {
   EXPECT_STREQ(b.lpSkill[0].Name, "射撃");
   EXPECT_STREQ(b.lpSkill[1].Name, "狙撃");
   EXPECT_EQ(b.lpSkill[1].Cost, 8);
-  delete[] b.lpSkill;
-  b.lpSkill = nullptr;
+  b.FreeSkillTable();
 
   // No special skills: only the normal attack.
   CHARDATA_2 noera;
   CopyDataField(noera.Name, sizeof noera.Name, "ノエラ");
   EXPECT_TRUE(b.InitSkildataLoad(&noera));
   EXPECT_STREQ(b.lpSkill[0].Name, "攻撃");
-  delete[] b.lpSkill;
-  b.lpSkill = nullptr;
+  b.FreeSkillTable();
 
   // A unit without a section still gets a table, empty, and the failure is reported.
   CHARDATA_2 other;
@@ -218,8 +216,7 @@ TEST(ShippedData, NormalBattleLoads) {
     b.UpdateGroundRei(&p);
     EXPECT_EQ(p.y, u.Pos.y);
     ASSERT_TRUE(b.InitSkildataLoad(&b.lpCharData[i])) << i;
-    delete[] b.lpSkill;
-    b.lpSkill = nullptr;
+    b.FreeSkillTable();
   }
   EXPECT_TRUE(b.CheckSkillData());
 }

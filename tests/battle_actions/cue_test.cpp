@@ -27,8 +27,7 @@ class Cues : public ActionTest {
   void TearDown() override {
     b_.Effect.End();
     b_.Sound.End();
-    delete[] b_.Atk.lpEffectPoint;
-    b_.Atk.lpEffectPoint = nullptr;
+    FreeEffectPoints(&b_.Atk);
     ActionTest::TearDown();
   }
 

@@ -107,7 +107,7 @@ TEST(ActionData, EverySkillHasItsCuesInItsOwnUnitsPart) {
       } else {
         EXPECT_GE(flinches, 1);
       }
-      delete[] atk.lpEffectPoint;
+      FreeEffectPoints(&atk);
     }
   }
 }

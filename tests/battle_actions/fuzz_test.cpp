@@ -37,7 +37,7 @@ TEST(ActionDataFuzz, CueReaderStaysInsideItsRecords) {
         ASSERT_NE(std::memchr(c.SoundName, '\0', sizeof c.SoundName), nullptr);
       }
     }
-    delete[] atk.lpEffectPoint;
+    FreeEffectPoints(&atk);
   }
   EXPECT_TRUE(reach.Most());
 }

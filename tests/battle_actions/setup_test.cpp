@@ -57,8 +57,7 @@ TEST_F(SetUpAction, NormalAttackPlaysSetFourSpecialRowTwoUsesRecordThreeAndSetSe
   ASSERT_NE(b.Atk.lpEffectPoint, nullptr);
   EXPECT_GT(b.Atk.EffectPointNum, 0);
   EXPECT_GT(b.Atk.AreaQuadNum, 0);
-  delete[] b.Atk.lpEffectPoint;
-  b.Atk.lpEffectPoint = nullptr;
+  FreeEffectPoints(&b.Atk);
 }
 
 TEST_F(SetUpAction, AreaScaleWidensTheAreaButNotItsHeight) {
@@ -80,8 +79,7 @@ TEST_F(SetUpAction, AreaScaleWidensTheAreaButNotItsHeight) {
     EXPECT_EQ(b.Atk.AreaVtx[v].Pos.y, plain.AreaVtx[v].Pos.y);
     EXPECT_EQ(b.Atk.AreaVtx[v].Pos.z, plain.AreaVtx[v].Pos.z * scale);
   }
-  delete[] b.Atk.lpEffectPoint;
-  b.Atk.lpEffectPoint = nullptr;
+  FreeEffectPoints(&b.Atk);
 }
 
 TEST_F(SetUpAction, QuadsAreColouredByTheKindOfAction) {
@@ -103,8 +101,7 @@ TEST_F(SetUpAction, QuadsAreColouredByTheKindOfAction) {
       EXPECT_EQ(b.Atk.AreaVtx[q * 4 + 3].Color, c.bottom);
     }
   }
-  delete[] b.Atk.lpEffectPoint;
-  b.Atk.lpEffectPoint = nullptr;
+  FreeEffectPoints(&b.Atk);
 }
 
 // Without the data files an action has no cues and reaches nobody, whatever the previous action left.
@@ -191,7 +188,7 @@ TEST(EffectFile, CueFieldsFlagsAndCountsAsWritten) {
   EXPECT_FALSE(c[1].Animeflg);  // 2 is not 1
   EXPECT_FALSE(c[2].Animeflg);  // nor is 7
   EXPECT_STREQ(c[2].SoundName, "0");  // a name past 22 bytes plays nothing
-  delete[] atk.lpEffectPoint;
+  FreeEffectPoints(&atk);
 }
 
 TEST(EffectFile, CountsBeyondTheCuesPresentOrBelowOneGiveOnlyWholeCues) {
@@ -210,7 +207,7 @@ TEST(EffectFile, CountsBeyondTheCuesPresentOrBelowOneGiveOnlyWholeCues) {
     ASSERT_TRUE(ReadEffectCues(r, "ノエラ", "攻撃", &atk));
     EXPECT_EQ(atk.EffectPointNum, c.cues) << c.body;
     EXPECT_EQ(atk.lpEffectPoint == nullptr, c.cues == 0) << c.body;
-    delete[] atk.lpEffectPoint;
+    FreeEffectPoints(&atk);
   }
 }
 

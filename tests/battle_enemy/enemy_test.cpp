@@ -150,8 +150,7 @@ TEST_P(GoalChoice, NearestLiveHeroWithinEightyAndTheFirstFreeSpotBehindIt) {
     EXPECT_NEAR(b.EnemyMovePos.z, c.gz, 2e-3f);
     EXPECT_EQ(b.EnemyMovePos.y, GroundHeight(b.Height, b.EnemyMovePos.x, b.EnemyMovePos.z));
   }
-  delete[] b.lpSkill;
-  b.lpSkill = nullptr;
+  b.FreeSkillTable();
 }
 
 // A hero at the field's corner with its back to it: the first spots behind it lie off the field.
@@ -205,8 +204,7 @@ TEST_F(EnemyTurn, EverySpotNearTheHeroTakenLeavesTheEnemyWhereItStandsFacingTheH
   EXPECT_EQ(b.lpCharData[1].Pos, At(150, 150));
   EXPECT_GE(b.lpCharData[1].Rot, 44);
   EXPECT_LE(b.lpCharData[1].Rot, 45);
-  delete[] b.lpSkill;
-  b.lpSkill = nullptr;
+  b.FreeSkillTable();
 }
 
 // ---- The enemy rules: the action ----
@@ -234,8 +232,7 @@ TEST_F(EnemyTurn, UsesTheLastSpecialSkillCostingLessThanItsSpElseTheAttack) {
     b.EnemyNo = 1;
     b.InitEnemyMovePos(&b.lpCharData[1]);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(b.Menuflg[i], c.menu[i]) << i;
-    delete[] b.lpSkill;
-    b.lpSkill = nullptr;
+    b.FreeSkillTable();
   }
 }
 
@@ -269,8 +266,7 @@ TEST_F(EnemyTurn, SetUpTakesTheChosenRecordAndKeepsTheAreaAsTheDataGivesIt) {
     EXPECT_TRUE(b.Atk.ReAimFlg);
     // The table the heroes' set-up reads is left as loaded.
     for (int i = 0; i < 4; ++i) EXPECT_EQ(b.lpSkill[i].AreaScale, scales[i]);
-    delete[] b.lpSkill;
-    b.lpSkill = nullptr;
+    b.FreeSkillTable();
   }
 }
 

@@ -36,14 +36,17 @@ class Successor : public BaseScene {
   int RunScene() override { return 0; }
 };
 
-BaseScene* CreateResultScene(CApp*, int16_t Tarn, int Damage, int16_t Loss, int16_t stage, int16_t mode) {
-  g_handOver = HandOver{g_handOver.calls + 1, "result", lpD3DDevice->FrameCount(), Tarn, Loss, stage, mode, Damage};
-  return new Successor;
-}
-
-BaseScene* CreateTitleScene(CApp*) {
-  g_handOver = HandOver{g_handOver.calls + 1, "title", lpD3DDevice->FrameCount()};
-  return new Successor;
+SceneTable RecordingScenes() {
+  SceneTable table;
+  table.result = [](CApp*, int16_t Tarn, int Damage, int16_t Loss, int16_t stage, int16_t mode) -> BaseScene* {
+    g_handOver = HandOver{g_handOver.calls + 1, "result", lpD3DDevice->FrameCount(), Tarn, Loss, stage, mode, Damage};
+    return new Successor;
+  };
+  table.title = [](CApp*) -> BaseScene* {
+    g_handOver = HandOver{g_handOver.calls + 1, "title", lpD3DDevice->FrameCount()};
+    return new Successor;
+  };
+  return table;
 }
 
 namespace {
@@ -56,6 +59,7 @@ class BattleFrame : public ::testing::Test {
     GameRenderProcState = FieldDrawingState{};
     RenderStatusState = StatusPanelState{};
     StartHeadlessGame(RECT{40, 20, 840, 620}, new RecordingDevice);
+    Scenes = RecordingScenes();
   }
   void TearDown() override {
     if (App.lpScene) {

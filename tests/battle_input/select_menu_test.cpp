@@ -78,8 +78,8 @@ class Picking : public InputTest, public ::testing::WithParamInterface<PickCase>
 TEST_P(Picking, TheNearestLiveUnitNearerThanThreeIsPickedAndAloneHovered) {
   const PickCase& c = GetParam();
   b.SetUnits({});
+  b.FreeUnits();
   b.CharNum = static_cast<int>(c.units.size());
-  delete[] b.lpCharData;
   b.lpCharData = new CHARDATA_2[b.CharNum];
   for (int i = 0; i < b.CharNum; ++i) {
     b.lpCharData[i] = c.units[i];

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "battle/run_state.h"
 #include "platform/core/text.h"
 #include "tests/battle_ui/ui_fixture.h"
 
@@ -202,6 +203,27 @@ TEST_F(CommandMenu, HighlightPulsesBetween55And255AcrossFrames) {
     ASSERT_EQ(Cells(b_->lpMenuTex, 0, 160, 96, 190).at(0).color, static_cast<D3DCOLOR>(expected) << 24 | 0xFFFFFF)
         << "frame " << g_commandFrames;
   }
+}
+
+// The pulse belongs to the run, not to a battle: the next battle's menu goes on where the last one left it;
+// only the run's reset starts it over.
+TEST_F(CommandMenu, HighlightPulseGoesOnInTheNextBattleUntilTheRunIsReset) {
+  for (int i = 0; i < 7; ++i) Command();
+  delete b_;
+  b_ = new UiBattle();
+  b_->Load();
+  b_->SetUnits({Hero("a", 10, 10, 10, 10)});
+  b_->ActionChar = 0;
+  b_->Phase = PHASE_COMMAND;
+  Command();
+  EXPECT_EQ(Cells(b_->lpMenuTex, 0, 160, 96, 190).at(0).color, static_cast<D3DCOLOR>(PulseAt(g_commandFrames)) << 24 | 0xFFFFFF);
+
+  // Without the reset the next frame would show a different pulse, so the reset is what is seen.
+  ASSERT_NE(PulseAt(g_commandFrames + 1), PulseAt(1));
+  ResetBattleRunState();
+  g_commandFrames = 0;
+  Command();
+  EXPECT_EQ(Cells(b_->lpMenuTex, 0, 160, 96, 190).at(0).color, static_cast<D3DCOLOR>(PulseAt(1)) << 24 | 0xFFFFFF);
 }
 
 // ---- The turn menu ----

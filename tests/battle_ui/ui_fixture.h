@@ -22,8 +22,8 @@ class UiBattle : public Battle {
  public:
   UiBattle() = default;
   ~UiBattle() override {
-    delete[] lpCharData;
-    delete[] lpSkill;
+    FreeUnits();
+    FreeSkillTable();
     for (Texture** t : {&lpMenuTex, &lpHelpTex, &lpStatusTex, &lpStartEndTex, &lpFaceTex}) SafeRelease(*t);
     SafeRelease(lpFont);
     SafeRelease(lpFontBig);
@@ -48,7 +48,7 @@ class UiBattle : public Battle {
   }
 
   void SetUnits(std::vector<CHARDATA_2> units) {
-    delete[] lpCharData;
+    FreeUnits();
     CharNum = static_cast<int>(units.size());
     lpCharData = new CHARDATA_2[CharNum];
     for (int i = 0; i < CharNum; ++i) lpCharData[i] = units[i];
@@ -56,7 +56,7 @@ class UiBattle : public Battle {
 
   // Record 0 is the normal attack; the rest are the special skills.
   void SetSkills(std::vector<SKILL> special) {
-    delete[] lpSkill;
+    FreeSkillTable();
     lpSkill = new SKILL[special.size() + 1];
     for (size_t i = 0; i < special.size(); ++i) lpSkill[i + 1] = special[i];
   }

@@ -366,6 +366,24 @@ TEST_F(WholeGame, TheEasyBattleIsWonWithAllHeroesAndItsGradeIsRecordedAndShown) 
   EXPECT_EQ(ScoreCell(*device, *title, 1), 5);  // no grade recorded
 }
 
+// The program's --battle: the scene chain wired as its entry wires it, the battle as the first scene. A
+// victory there must reach the result screen, not end the program.
+TEST_F(WholeGame, ABattleStartedDirectlyAndWonReachesTheResult) {
+  HeadlessGame::Options options;
+  options.battle = BattleShortcut{{1, 1, 1, 1}, MODE_EASY};
+  HeadlessGame game(options);
+  ASSERT_TRUE(game.Started());
+  ASSERT_NE(game.Current<Battle>(), nullptr);
+  EXPECT_EQ(game.Current<Battle>()->mode, MODE_EASY);
+  Player player(game);
+  player.PlayBattle(true);
+
+  EXPECT_FALSE(game.Ended()) << "exit code " << game.ExitCode();
+  Result* result = game.Current<Result>();
+  ASSERT_NE(result, nullptr) << "the battle did not hand over to the result";
+  EXPECT_GT(result->Tarn, 0);
+}
+
 TEST_F(WholeGame, HeroesThatOnlyEndTheirTurnsLoseAndTheGameGoesBackToTheTitle) {
   HeadlessGame game;
   ASSERT_TRUE(game.Started());

@@ -3,6 +3,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include "scenes/game_scenes.h"
 #include "tests/support/recording_device.h"
 #include "shell/app.h"
 #include "tests/support/headless_game.h"
@@ -12,6 +13,7 @@ class SceneTest : public ::testing::Test {
  protected:
   void SetUp() override {
     StartHeadlessGame();
+    Scenes = GameScenes();
     DrainMessages();
   }
   void TearDown() override { EndHeadlessGame(); }

@@ -2,7 +2,11 @@
 // How each real scene hands over and ends is tested with the scenes themselves.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "shell/app.h"
+#include "shell/scene_table.h"
 
 namespace {
 
@@ -29,6 +33,57 @@ TEST(SceneProtocol, RunGivesOneFrameToTheSceneCurrentAtTheCall) {
   EXPECT_EQ(App.QuitFlag, 0);
   EXPECT_EQ(App.EndFlag, 0);
   App = CApp();
+}
+
+// A successor is built through the table the program filled; an entry left empty stops the program with a
+// message instead of letting it end with status 0 as if the player had quit.
+struct MissingEntryCase {
+  const char* name;
+  BaseScene* (*create)(CApp*);
+};
+
+class SceneTableMissing : public ::testing::TestWithParam<MissingEntryCase> {};
+
+TEST_P(SceneTableMissing, AnEmptyEntryStopsTheProgramLoudly) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  Scenes = SceneTable();
+  EXPECT_DEATH(GetParam().create(&App), std::string("no constructor for the ") + GetParam().name + " scene");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SceneTableMissing,
+                         ::testing::Values(MissingEntryCase{"first", &CreateFirstScene},
+                                           MissingEntryCase{"title", &CreateTitleScene},
+                                           MissingEntryCase{"result",
+                                                            [](CApp* app) {
+                                                              return CreateResultScene(app, 1, 2, 3, 0, 1);
+                                                            }}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A scene that only says which entry built it.
+class NamedScene : public BaseScene {
+ public:
+  explicit NamedScene(std::string name) : name(std::move(name)) {}
+  int RunScene() override { return 0; }
+  std::string name;
+};
+
+TEST(SceneTable, FilledEntriesBuildTheSuccessorWithTheOutcome) {
+  Scenes = SceneTable();
+  std::vector<int> seen;
+  Scenes.result = [&](CApp*, int16_t Tarn, int Damage, int16_t Loss, int16_t stage, int16_t mode) -> BaseScene* {
+    seen = {Tarn, Loss, stage, mode, Damage};
+    return new NamedScene("result");
+  };
+  Scenes.title = [](CApp*) -> BaseScene* { return new NamedScene("title"); };
+  Scenes.first = [](CApp*) -> BaseScene* { return new NamedScene("first"); };
+  std::vector<std::string> built;
+  for (BaseScene* scene : {CreateFirstScene(&App), CreateTitleScene(&App), CreateResultScene(&App, 7, 120, 1, 0, 2)}) {
+    built.push_back(static_cast<NamedScene*>(scene)->name);
+    delete scene;
+  }
+  Scenes = SceneTable();
+  EXPECT_EQ(built, (std::vector<std::string>{"first", "title", "result"}));
+  EXPECT_EQ(seen, (std::vector<int>{7, 1, 0, 2, 120}));
 }
 
 struct MessageCase {

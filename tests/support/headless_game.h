@@ -7,6 +7,7 @@
 #include "platform/core/clock.h"
 #include "platform/gfx/device_factory.h"
 #include "shell/app.h"
+#include "shell/scene_table.h"
 #include "tests/support/gl_window.h"
 #include "tests/support/scripted_input.h"
 
@@ -29,6 +30,7 @@ inline void StartHeadlessGame(RECT window = RECT{0, 0, 800, 600}, Device* device
 
 inline void EndHeadlessGame() {
   App = CApp();
+  Scenes = SceneTable();  // whatever scenes the test wired
   SafeRelease(lpD3DDevice);
   DrainMessages();
   AudioSetBackend(AudioBackend::Auto);
@@ -54,6 +56,7 @@ class HeadlessGLGame {
     lpD3DDevice = nullptr;
     window_.Close();
     App = CApp();
+    Scenes = SceneTable();
     AudioSetBackend(AudioBackend::Auto);
     ClockUseVirtual(false);
   }
@@ -73,9 +76,11 @@ class HeadlessGLGame {
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 #include "battle/battle.h"
 #include "platform/audio/mci.h"
+#include "scenes/game_scenes.h"
 #include "scenes/result.h"
 #include "scenes/starting.h"
 
@@ -86,6 +91,7 @@ struct HeadlessGameOptions {
   Device* device = nullptr;  // with openGL false: this device (taken over), or null for the null device
   std::function<void(HeadlessGame&)> afterFrame;  // called after every frame the scene ran
   long frameCap = 200000;    // a run that takes more frames than this has lost its way
+  std::optional<BattleShortcut> battle;  // the program's --battle: open with this battle instead of the title
 };
 
 class HeadlessGame {
@@ -101,8 +107,10 @@ class HeadlessGame {
     }
     if (!started_) return;
     DrainMessages();
-    // The program's first scene: the title, opening with the logo.
-    App.lpScene = new Starting(&App);
+    // The scene chain wired as the program's entry wires it, and its first scene built as the shell builds
+    // it: the title, opening with the logo, or the battle of the shortcut.
+    Scenes = GameScenes(options_.battle ? &*options_.battle : nullptr);
+    App.lpScene = CreateFirstScene(&App);
   }
 
   ~HeadlessGame() {

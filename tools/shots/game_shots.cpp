@@ -7,6 +7,7 @@
 
 #include "battle/battle.h"
 #include "platform/win/window.h"
+#include "scenes/game_scenes.h"
 #include "scenes/result.h"
 #include "scenes/starting.h"
 #include "shell/app.h"
@@ -367,8 +368,10 @@ void EndScene() {
 
 bool GameShots(const std::string& outDir) {
   Player p(outDir);
-  App.lpScene = new Starting(&App);
+  Scenes = GameScenes();
+  App.lpScene = CreateFirstScene(&App);
   const bool ok = TitleShots(p) && BattleShots(p) && VictoryShots(p);
   EndScene();
+  Scenes = SceneTable();
   return ok;
 }

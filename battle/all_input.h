@@ -7,6 +7,7 @@
 #include "platform/core/status.h"
 
 class Battle;
+struct CHARDATA_2;
 
 // CommandCursor rows.
 constexpr int COMMAND_MOVE = 0;     // 移動
@@ -58,4 +59,33 @@ class AllInput {
   void Input_8();
   void Input_9();
   void Input_10();
+
+ private:
+  // The glide of the ground cursor toward a unit (automove 1 while it runs, s its progress). It outlives the
+  // phase, so a glide interrupted by a menu goes on when the selection comes back; a new battle drops it
+  // (see InputInit).
+  int16_t automove = 0;
+  float s = 0.0f;
+
+  // The steps of the selection on the field (Input_0), in the order it takes them.
+  void DropGlideWithoutUnit();
+  void MoveGroundCursorOrGlide();
+  void ClickOnHoveredUnit();
+  void GlideToNearestUnitOnSpace();
+  void OpenTurnMenuOnT();
+  void GlideOnStepKeys();
+
+  // The steps of the command menu (Input_1).
+  void ChooseCommandRow(CHARDATA_2& actor);
+  void ChooseSkillRow(CHARDATA_2& actor);
+  void BackOutOfCommandMenu();
+
+  // The screens of the turn menu (Input_8).
+  void TurnMenuList();
+  void TurnMenuVictory();
+  void TurnMenuSettings();
+  void TurnMenuToTitle();
+  void OpenTurnMenuScreen(int level, int cursor);
+  void BackToTurnMenuList();
+  void EndHeroTurn();
 };

@@ -25,9 +25,21 @@ void DistanceKeys(Battle& b);
 // waits.
 void CameraKey(AllInput& in);
 
+// The button-release latch. While `vk` is down the latch is set; the first frame it is up with the latch set
+// is its release: true, and the latch is cleared. A release `heldBack` (by a two-button press) does not count
+// and leaves the latch set.
+bool Latch(int vk, bool& latch, bool heldBack = false);
+
+// The release alone, for handlers that set the latch only where the pointer is: true, clearing the latch,
+// when `vk` is up with its latch set and not held back.
+bool TakeRelease(int vk, bool& latch, bool heldBack = false);
+
 // The first frame with both buttons up after a two-button press forgets all three button latches, so the
 // end of a drag is never a click.
 void ReleaseBothButtons(AllInput& in);
+
+// Both buttons down marks a two-button press; otherwise its end is looked for (ReleaseBothButtons).
+void TrackBothButtons(AllInput& in);
 
 // The mouse motion as a step on the field: `pixelsPerUnit` pixels make one unit, right is the view's
 // right and up is away from the viewer.
@@ -42,9 +54,6 @@ void MoveGroundCursor(AllInput& in);
 
 // The command menu opens again at its first row, zooming in.
 void ResetCommandBlock(AllInput& in);
-
-// Lets go of the loaded skill table.
-void ReleaseSkillTable(Battle& b);
 
 // The menu sound.
 void PlayDecide(Battle& b);

@@ -1,0 +1,24 @@
+// Which scene follows which. The shell runs a chain of scenes but knows none of them: the program's entry
+// (and each test fixture that runs scenes) fills this table with their constructors before the first frame.
+// A scene that hands over asks the table for its successor; an entry nobody filled is a wiring fault of
+// the program, and asking for it stops the program loudly instead of ending it as if the player had quit.
+#pragma once
+#include <cstdint>
+#include <functional>
+
+#include "shell/app.h"
+
+struct SceneTable {
+  std::function<BaseScene*(CApp*)> first;  // the scene the program opens with
+  // After a victory: the turns taken, the damage the heroes took and the heroes lost, for the stage and
+  // difficulty played.
+  std::function<BaseScene*(CApp*, int16_t Tarn, int Damage, int16_t Loss, int16_t stage, int16_t mode)> result;
+  std::function<BaseScene*(CApp*)> title;  // after a defeat, or when the player goes back to the title
+};
+
+extern SceneTable Scenes;
+
+// The successors, built through the table. Each stops the program (log and abort) when its entry is empty.
+BaseScene* CreateFirstScene(CApp* app);
+BaseScene* CreateResultScene(CApp* app, int16_t Tarn, int Damage, int16_t Loss, int16_t stage, int16_t mode);
+BaseScene* CreateTitleScene(CApp* app);
