@@ -219,7 +219,7 @@ void Battle::RenderSubStatus(CHARDATA_2* data, int Action) {
   float& s = RenderStatusState.s;
   D3DXVECTOR3& NowPos = RenderStatusState.NowPos;
 
-  auto advance = [&s] {
+  auto advance = [&] {
     s += 0.1f;
     if (s > 1.0f) s = 1.0f;
   };

@@ -178,7 +178,6 @@ struct Reach {
   int record;  // 0 the attack, k the k-th special
   float nearest, farthest;
 };
-void PrintTo(const Reach& r, std::ostream* os) { *os << r.record; }
 
 std::pair<float, float> MeasuredReach(const UnitSkills& u, int record) {
   const SKILL& s = u.skills[static_cast<size_t>(record)];
