@@ -195,6 +195,8 @@ class Texture : public RefCounted {
   // Backend slot (the OpenGL texture name); 0 = not uploaded.
   uint32_t backendName = 0;
   uint64_t backendGeneration = 0;
+  // Every texel of the uploaded copy has alpha 255 (or the texture has no alpha at all).
+  bool backendOpaque = false;
 
  protected:
   ~Texture() override;

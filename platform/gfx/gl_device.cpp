@@ -167,6 +167,12 @@ int BlendWeightCount(DWORD fvf) {
   }
 }
 
+bool AllOpaque(const uint32_t* texels, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    if ((texels[i] >> 24) != 0xFF) return false;
+  return true;
+}
+
 // Row-vector transforms of a point (affine part) and of a normal (3 x 3 part).
 void TransformPoint(const float* p, const Matrix& m, float* out) {
   for (int c = 0; c < 3; ++c) out[c] = p[0] * m.m[0][c] + p[1] * m.m[1][c] + p[2] * m.m[2][c] + m.m[3][c];
@@ -391,6 +397,7 @@ void GLDevice::BindTexture() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, maxLevel);
     if (maxLevel > 0 && gl_->GenerateMipmap) gl_->GenerateMipmap(GL_TEXTURE_2D);
     t->backendGeneration = t->Generation();
+    t->backendOpaque = !t->HasAlpha() || AllOpaque(t->Texels(), static_cast<size_t>(t->Width()) * t->Height());
     // GL keeps its own copy: ours goes unless the texture's owner still writes into it.
     if (glGetError() == GL_NO_ERROR) t->DropTexelsIfAllowed();
   }
@@ -486,9 +493,7 @@ void GLDevice::ApplyState(DWORD fvf, bool blendedOnCpu) {
   if (!blendedOnCpu) glMultMatrixf(&world_[0].m[0][0]);
 
   // Texture stage 0. Without a texture, or with the stage off, the diffuse colour passes unchanged.
-  const bool textured = texture_ && texture_->Owner() == this && tss_[0][D3DTSS_COLOROP] != D3DTOP_DISABLE &&
-                        (fvf & D3DFVF_TEX1);
-  if (textured) {
+  if (Textured(fvf)) {
     glEnable(GL_TEXTURE_2D);
     BindTexture();
     // Only on change: every texture-environment call makes the software rasteriser rebuild its shading.
@@ -507,6 +512,46 @@ void GLDevice::ApplyState(DWORD fvf, bool blendedOnCpu) {
     }
   } else {
     glDisable(GL_TEXTURE_2D);
+  }
+}
+
+bool GLDevice::Textured(DWORD fvf) const {
+  return texture_ && texture_->Owner() == this && tss_[0][D3DTSS_COLOROP] != D3DTOP_DISABLE && (fvf & D3DFVF_TEX1);
+}
+
+bool GLDevice::ArgAlphaIsOne(DWORD arg, DWORD fvf, UINT first, UINT count) const {
+  const auto vertexAlphaIsOne = [&] {
+    if (!(fvf & D3DFVF_DIFFUSE)) return true;  // drawn with an opaque white colour
+    for (UINT i = first; i < first + count; ++i)
+      if (colors_[static_cast<size_t>(i) * 4 + 3] != 0xFF) return false;
+    return true;
+  };
+  switch (arg) {  // with a modifier (complement, replicate) the argument is not the plain alpha
+    case D3DTA_TEXTURE: {
+      // A border sampled outside the picture is transparent whatever the texels hold.
+      const DWORD* s = samp_[0];
+      return texture_->backendOpaque && AddressMode(s[D3DSAMP_ADDRESSU]) != GL_CLAMP_TO_BORDER &&
+             AddressMode(s[D3DSAMP_ADDRESSV]) != GL_CLAMP_TO_BORDER;
+    }
+    case D3DTA_DIFFUSE:
+    case D3DTA_CURRENT:  // the diffuse colour at the first stage
+      if (!rs_[D3DRS_LIGHTING] || (rs_[D3DRS_COLORVERTEX] && (fvf & D3DFVF_DIFFUSE))) return vertexAlphaIsOne();
+      return material_.Diffuse.a >= 1.0f;  // lit alpha is the material's, clamped
+    default:
+      return false;
+  }
+}
+
+bool GLDevice::AlphaIsOne(DWORD fvf, UINT first, UINT count) const {
+  if (!Textured(fvf)) return ArgAlphaIsOne(D3DTA_DIFFUSE, fvf, first, count);
+  const DWORD* t = tss_[0];
+  switch (t[D3DTSS_ALPHAOP]) {
+    case D3DTOP_SELECTARG1: return ArgAlphaIsOne(t[D3DTSS_ALPHAARG1], fvf, first, count);
+    case D3DTOP_SELECTARG2: return ArgAlphaIsOne(t[D3DTSS_ALPHAARG2], fvf, first, count);
+    case D3DTOP_MODULATE:
+      return ArgAlphaIsOne(t[D3DTSS_ALPHAARG1], fvf, first, count) &&
+             ArgAlphaIsOne(t[D3DTSS_ALPHAARG2], fvf, first, count);
+    default: return false;
   }
 }
 
@@ -630,6 +675,12 @@ HRESULT GLDevice::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* i
   const bool blendedOnCpu = weights > 0 && rs_[D3DRS_VERTEXBLEND] >= 1 && rs_[D3DRS_VERTEXBLEND] <= 3;
   ApplyState(fvf, blendedOnCpu);
   SetUpArrays(fvf, static_cast<const uint8_t*>(vertices), stride, first, last - first + 1);
+  // Most of the field is opaque yet drawn with source-alpha blending on: at alpha 1 the blend writes the
+  // source unchanged, so it is left off there and the rasteriser does not read back every pixel it covers.
+  if (rs_[D3DRS_ALPHABLENDENABLE] && rs_[D3DRS_SRCBLEND] == D3DBLEND_SRCALPHA &&
+      rs_[D3DRS_DESTBLEND] == D3DBLEND_INVSRCALPHA && rs_[D3DRS_BLENDOP] == D3DBLENDOP_ADD &&
+      AlphaIsOne(fvf, first, last - first + 1))
+    glDisable(GL_BLEND);
   if (indices) {
     glDrawElements(mode, static_cast<GLsizei>(count),
                    indexFormat == D3DFMT_INDEX16 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT, indices);

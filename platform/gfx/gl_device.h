@@ -38,6 +38,12 @@ class GLDevice : public Device {
   // Sets the GL pipeline from the state cache for a draw of the given vertex format.
   void ApplyState(DWORD fvf, bool blendedOnCpu);
   void BindTexture();
+  // Whether a draw of this format samples the bound texture.
+  bool Textured(DWORD fvf) const;
+  // Whether every fragment of the draw just set up (vertices first .. first + count) has alpha exactly 1,
+  // under which source-alpha blending writes the source colour unchanged.
+  bool AlphaIsOne(DWORD fvf, UINT first, UINT count) const;
+  bool ArgAlphaIsOne(DWORD arg, DWORD fvf, UINT first, UINT count) const;
   // Points the GL arrays at `count` vertices starting at `first` (indexes stay valid: arrays start at 0).
   bool SetUpArrays(DWORD fvf, const uint8_t* vertices, UINT stride, UINT first, UINT count);
   HRESULT Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* indices, D3DFORMAT indexFormat,

@@ -1,4 +1,5 @@
 // Pixel tests of the OpenGL device: each draws into the off-screen picture and reads it back.
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -229,6 +230,76 @@ TEST_F(GLDeviceTest, SourceAlphaBlendingMixesWithThePicture) {
   Square(-2, 0, -1, 0.5f, 0x00FFFFFF);
   Square(-2, 0, 0, 0.5f, 0xFF00FF00);
   EXPECT_EQ(PixelAt(-2, 0), 0xFF00FF00u);
+}
+
+// Blending is left off only where every fragment has alpha 1, so that it could not change a pixel: each case
+// draws red over blue and must show the blended result, and says whether GL still blended.
+TEST_F(GLDeviceTest, BlendingIsSkippedOnlyWhereItCannotChangeThePicture) {
+  struct Case {
+    const char* what;
+    bool textured, textureHasAlpha;
+    D3DCOLOR texel, vertex;
+    DWORD alphaOp;
+    bool lit;
+    float materialAlpha;
+    DWORD srcBlend, destBlend, address;
+    int r, b;
+    bool blended;
+  };
+  const DWORD mod = D3DTOP_MODULATE, sel1 = D3DTOP_SELECTARG1, sel2 = D3DTOP_SELECTARG2;
+  const DWORD sa = D3DBLEND_SRCALPHA, isa = D3DBLEND_INVSRCALPHA, one = D3DBLEND_ONE, wrap = D3DTADDRESS_WRAP;
+  const Case cases[] = {
+      {"opaque texel, opaque vertices", true, true, 0xFFFF0000, 0xFFFFFFFF, mod, false, 1, sa, isa, wrap, 255, 0, false},
+      {"opaque texel, half vertex alpha", true, true, 0xFFFF0000, 0x80FFFFFF, mod, false, 1, sa, isa, wrap, 128, 127, true},
+      {"half texel alpha", true, true, 0x80FF0000, 0xFFFFFFFF, mod, false, 1, sa, isa, wrap, 128, 127, true},
+      {"texture without alpha", true, false, 0x00FF0000, 0xFFFFFFFF, mod, false, 1, sa, isa, wrap, 255, 0, false},
+      {"alpha from the vertices only", true, true, 0x00FF0000, 0xFFFFFFFF, sel2, false, 1, sa, isa, wrap, 255, 0, false},
+      {"alpha from the texel only", true, true, 0x80FF0000, 0xFFFFFFFF, sel1, false, 1, sa, isa, wrap, 128, 127, true},
+      {"border outside the picture", true, true, 0xFFFF0000, 0xFFFFFFFF, mod, false, 1, sa, isa, 4, 0, 255, true},
+      {"untextured, opaque", false, false, 0, 0xFFFF0000, mod, false, 1, sa, isa, wrap, 255, 0, false},
+      {"untextured, half alpha", false, false, 0, 0x80FF0000, mod, false, 1, sa, isa, wrap, 128, 127, true},
+      {"lit, opaque material", false, false, 0, 0, mod, true, 1, sa, isa, wrap, 255, 0, false},
+      {"lit, half material alpha", false, false, 0, 0, mod, true, 0.5f, sa, isa, wrap, 128, 127, true},
+      {"adding blend", true, true, 0xFFFF0000, 0xFFFFFFFF, mod, false, 1, one, one, wrap, 255, 255, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF0000FF, 1.0f, 0);
+    dev_->SetRenderState(D3DRS_SRCBLEND, c.srcBlend);
+    dev_->SetRenderState(D3DRS_DESTBLEND, c.destBlend);
+    dev_->SetSamplerState(0, D3DSAMP_ADDRESSU, c.address);
+    dev_->SetSamplerState(0, D3DSAMP_ADDRESSV, c.address);
+    dev_->SetTextureStageState(0, D3DTSS_ALPHAOP, c.alphaOp);
+    Texture* tex = nullptr;
+    if (c.textured) {
+      ASSERT_EQ(dev_->CreateTexture(1, 1, 1, c.textureHasAlpha, &tex), S_OK);
+      tex->Texels()[0] = c.texel;
+      tex->MarkDirty();
+    }
+    dev_->SetTexture(0, tex);
+    // Texture coordinates 2..3 lie wholly outside the picture: only the border case samples there.
+    const float u0 = c.address == 4 ? 2.0f : 0.0f, u1 = u0 + 1.0f;
+    if (c.lit) {
+      dev_->SetRenderState(D3DRS_LIGHTING, TRUE);
+      D3DMATERIAL9 m{};
+      m.Emissive = ColorF(1, 0, 0, 0);
+      m.Diffuse = ColorF(0, 0, 0, c.materialAlpha);
+      dev_->SetMaterial(&m);
+      LitVertex v[4] = {{-1, -1, 0, 0, 0, -1}, {-1, 1, 0, 0, 0, -1}, {1, 1, 0, 0, 0, -1}, {1, -1, 0, 0, 0, -1}};
+      dev_->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL);
+      ASSERT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, v, sizeof v[0]), S_OK);
+      dev_->SetRenderState(D3DRS_LIGHTING, FALSE);
+    } else {
+      TexVertex v[4] = {{-1, -1, 0, c.vertex, u0, u1}, {-1, 1, 0, c.vertex, u0, u0},
+                        {1, 1, 0, c.vertex, u1, u0},   {1, -1, 0, c.vertex, u1, u1}};
+      dev_->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+      ASSERT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, v, sizeof v[0]), S_OK);
+    }
+    EXPECT_EQ(glIsEnabled(GL_BLEND) == GL_TRUE, c.blended);
+    ExpectColor(PixelAt(0, 0), c.r, 0, c.b, 2, c.what);
+    dev_->SetTexture(0, nullptr);
+    if (tex) tex->Release();
+  }
 }
 
 // Lit colour = emissive + material diffuse x light diffuse x max(0, N . -direction); no ambient at all.
