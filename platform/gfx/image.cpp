@@ -1,8 +1,14 @@
 #include "platform/gfx/image.h"
 
+#include <sys/mman.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -18,6 +24,65 @@ bool Fail(std::string* error, const std::string& why) {
   if (error) *error = why;
   return false;
 }
+
+// ---------------------------------------------------------------- memory
+
+// Fresh memory costs a page fault for every 4 KB page first touched, which on a virtual machine can cost
+// more than decoding the bytes; a picture of several megabytes asks for 2 MB pages where the system gives
+// them on request (the whole 2 MB blocks inside the buffer; the rest keeps small pages).
+constexpr size_t kHugePage = size_t{2} << 20;
+
+void AdviseHugePages(void* p, size_t bytes) {
+  const uintptr_t begin = (reinterpret_cast<uintptr_t>(p) + kHugePage - 1) & ~(kHugePage - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(kHugePage - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+// `count` pixels of `fill`, in memory not yet touched before the advice.
+void SizePixels(std::vector<uint32_t>* pixels, size_t count, uint32_t fill) {
+  std::vector<uint32_t>().swap(*pixels);
+  pixels->reserve(count);
+  AdviseHugePages(pixels->data(), count * sizeof(uint32_t));
+  pixels->assign(count, fill);
+}
+
+// A file's bytes. A big one is read into a block aligned to 2 MB pages, all of it in such pages where the
+// system gives them.
+class FileBytes {
+ public:
+  FileBytes() = default;
+  FileBytes(const FileBytes&) = delete;
+  FileBytes& operator=(const FileBytes&) = delete;
+  ~FileBytes() { std::free(data_); }
+  const uint8_t* Data() const { return data_; }
+  size_t Size() const { return size_; }
+
+  // Room for `extra` more bytes after the ones held, whose address stays valid until the next call.
+  uint8_t* Grow(size_t extra) {
+    if (size_ + extra > capacity_) {
+      size_t want = std::max(size_ + extra, capacity_ * 2);
+      void* fresh = nullptr;
+      if (want >= kHugePage / 2) {
+        want = (want + kHugePage - 1) & ~(kHugePage - 1);
+        fresh = std::aligned_alloc(kHugePage, want);
+        if (fresh) AdviseHugePages(fresh, want);
+      } else {
+        fresh = std::malloc(want);
+      }
+      if (!fresh) return nullptr;
+      if (size_) std::memcpy(fresh, data_, size_);
+      std::free(data_);
+      data_ = static_cast<uint8_t*>(fresh);
+      capacity_ = want;
+    }
+    return data_ + size_;
+  }
+  void Added(size_t n) { size_ += n; }
+
+ private:
+  uint8_t* data_ = nullptr;
+  size_t size_ = 0, capacity_ = 0;
+};
 
 // ---------------------------------------------------------------- BMP
 
@@ -118,7 +183,7 @@ bool DecodeBmp(const uint8_t* data, size_t size, Image* out, std::string* error)
   out->width = w;
   out->height = ht;
   out->hasAlpha = hasAlpha;
-  out->pixels.assign(static_cast<size_t>(w) * ht, 0);
+  SizePixels(&out->pixels, static_cast<size_t>(w) * ht, 0);
   for (uint32_t row = 0; row < ht; ++row) {
     const uint8_t* src = data + offBits + stride * (topDown ? row : ht - 1 - row);
     uint32_t* dst = out->pixels.data() + static_cast<size_t>(row) * w;
@@ -224,7 +289,7 @@ bool DecodePng(const uint8_t* data, size_t size, Image* out, std::string* error)
     return Fail(error, "PNG: bad image size (the limit is 8192 pixels on a side)");
   }
   std::unique_ptr<png_bytep[]> rows(new png_bytep[ht]);
-  out->pixels.assign(static_cast<size_t>(w) * ht, 0);
+  SizePixels(&out->pixels, static_cast<size_t>(w) * ht, 0);
 
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_read_struct(&png, &info, nullptr);
@@ -316,7 +381,7 @@ bool DecodeJpeg(const uint8_t* data, size_t size, Image* out, std::string* error
   out->width = cinfo.output_width;
   out->height = cinfo.output_height;
   out->hasAlpha = false;
-  out->pixels.assign(static_cast<size_t>(out->width) * out->height, 0xFF000000u);
+  SizePixels(&out->pixels, static_cast<size_t>(out->width) * out->height, 0xFF000000u);
   JpegDecodeRows(&cinfo, out, line.get(), &out->pixels);
   jpeg_destroy_decompress(&cinfo);
   if (err.corrupt) {
@@ -356,13 +421,27 @@ bool LoadImageFile(std::string_view gamePath, Image* out, std::string* error) {
   *out = Image{};
   FILE* f = OpenGameFile(gamePath, "rb");
   if (!f) return Fail(error, std::string("cannot open: ") + std::strerror(errno));
-  std::vector<uint8_t> bytes;
-  uint8_t chunk[65536];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+  // Read in one piece when the size is known; whatever is past it (a file still growing) in chunks.
+  FileBytes bytes;
+  struct stat st;
+  size_t chunk = 65536;
+  if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) chunk = static_cast<size_t>(st.st_size) + 1;
+  bool outOfMemory = false;
+  for (;;) {
+    uint8_t* to = bytes.Grow(chunk);
+    if (!to) {
+      outOfMemory = true;
+      break;
+    }
+    const size_t n = std::fread(to, 1, chunk, f);
+    bytes.Added(n);
+    if (n < chunk) break;
+    chunk = 65536;
+  }
   const bool readError = std::ferror(f) != 0;
   const int readErrno = errno;
   std::fclose(f);
   if (readError) return Fail(error, std::string("cannot read: ") + std::strerror(readErrno));
-  return DecodeImage(bytes.data(), bytes.size(), out, error);
+  if (outOfMemory) return Fail(error, "out of memory");
+  return DecodeImage(bytes.Data(), bytes.Size(), out, error);
 }

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -348,6 +349,46 @@ TEST(ImageDecode, FormatComesFromContentNotName) {
   EXPECT_FALSE(LoadImageFile(path, &img, &error));
   EXPECT_NE(error.find("cannot open"), std::string::npos) << error;
   EXPECT_TRUE(img.pixels.empty());
+}
+
+// Files read from disk decode as the same bytes in memory do: small ones, big ones (read whole into large
+// pages) and empty ones, whose reason is the decoder's.
+TEST(ImageDecode, FilesReadWholeDecodeAsTheirBytes) {
+  const TempDir dir("image_test");
+  std::vector<uint32_t> px(size_t(1024) * 700);
+  for (size_t i = 0; i < px.size(); ++i) px[i] = static_cast<uint32_t>(i * 2654435761u) & 0xFFFFFF;
+  std::vector<uint32_t> argb(size_t(900) * 800);
+  for (size_t i = 0; i < argb.size(); ++i) argb[i] = static_cast<uint32_t>(i * 40503u + 7);
+  struct FileCase {
+    const char* name;
+    Bytes bytes;
+  };
+  const std::vector<FileCase> files = {
+      {"small.bmp", BmpCases()[3].file},
+      {"big.bmp", WriteBmp(BmpSpec{}, 1024, 700, px)},  // 2.1 MB
+      {"big.png", WriteRgbaPng(900, 800, argb)},
+      {"empty.png", {}},
+  };
+  for (const FileCase& f : files) {
+    SCOPED_TRACE(f.name);
+    const std::string path = dir.File(f.name);
+    if (f.bytes.empty()) {
+      std::FILE* empty = std::fopen(path.c_str(), "wb");
+      ASSERT_NE(empty, nullptr);
+      std::fclose(empty);
+    } else {
+      ASSERT_TRUE(WriteFile(path, f.bytes));
+    }
+    Image fromFile, fromBytes;
+    std::string fileError, bytesError;
+    const bool ok = DecodeImage(f.bytes.data(), f.bytes.size(), &fromBytes, &bytesError);
+    EXPECT_EQ(LoadImageFile(path, &fromFile, &fileError), ok);
+    EXPECT_EQ(fileError, bytesError);
+    EXPECT_EQ(fromFile.width, fromBytes.width);
+    EXPECT_EQ(fromFile.height, fromBytes.height);
+    EXPECT_EQ(fromFile.hasAlpha, fromBytes.hasAlpha);
+    EXPECT_TRUE(fromFile.pixels == fromBytes.pixels);
+  }
 }
 
 TEST(ImageDecode, BadFilesFailWithAReason) {
