@@ -1,9 +1,13 @@
 #include "platform/gfx/texture_file.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <deque>
+#include <exception>
 #include <future>
 #include <mutex>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -66,8 +70,42 @@ struct Prefetched {
   std::string path;
   std::future<Decoded> image;
 };
+// Paths waiting for a decoder, oldest first: loads usually come in the order of their prefetches.
+struct Queued {
+  std::string path;
+  std::promise<Decoded> image;
+};
 std::mutex g_prefetchMutex;
 std::vector<Prefetched> g_prefetched;
+std::deque<Queued> g_queue;
+// A few decoders, not one thread per picture: each thread's fresh memory and its start cost more than it
+// gains beyond that, and the program's start (loading the GL driver) runs beside them.
+constexpr int kDecoders = 3;
+int g_decoders = 0;
+// Declared last: destroyed first, so that every decoder is finished before the queue goes.
+std::vector<std::future<void>> g_decoderThreads;
+
+void Decode() {
+  for (;;) {
+    Queued job;
+    {
+      std::lock_guard<std::mutex> lock(g_prefetchMutex);
+      if (g_queue.empty()) {
+        --g_decoders;
+        return;
+      }
+      job = std::move(g_queue.front());
+      g_queue.pop_front();
+    }
+    Decoded d;
+    try {
+      d.ok = LoadImageFile(job.path, &d.image, &d.why);
+    } catch (const std::bad_alloc&) {
+      d = Decoded{false, Image{}, "out of memory"};
+    }
+    job.image.set_value(std::move(d));
+  }
+}
 
 // The prefetched picture of `file`, if there is one: waits for its decoding and forgets it.
 bool TakePrefetched(const char* file, Image* img, bool* ok, std::string* why) {
@@ -96,12 +134,27 @@ void PrefetchImageFiles(std::initializer_list<const char*> files) {
     std::string path(file);
     if (std::any_of(g_prefetched.begin(), g_prefetched.end(), [&](const Prefetched& p) { return p.path == path; }))
       continue;
-    auto decode = [path] {
-      Decoded d;
-      d.ok = LoadImageFile(path, &d.image, &d.why);
-      return d;
-    };
-    g_prefetched.push_back({path, std::async(std::launch::async, decode)});
+    Queued job{path, {}};
+    g_prefetched.push_back({path, job.image.get_future()});
+    g_queue.push_back(std::move(job));
+    if (g_decoders < kDecoders) {
+      // Threads that have finished are let go here; the rest are waited for when the program ends.
+      std::erase_if(g_decoderThreads, [](const std::future<void>& t) {
+        return t.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+      });
+      try {
+        g_decoderThreads.reserve(g_decoderThreads.size() + 1);  // a failed push_back would wait for the thread
+        g_decoderThreads.push_back(std::async(std::launch::async, Decode));
+        ++g_decoders;
+      } catch (const std::exception&) {
+        // No thread to be had: while no decoder runs, the waiting pictures are left to their loads.
+        if (g_decoders == 0) {
+          for (const Queued& q : g_queue)
+            std::erase_if(g_prefetched, [&](const Prefetched& p) { return p.path == q.path; });
+          g_queue.clear();
+        }
+      }
+    }
   }
 }
 

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/platform_image/image_writers.h"
 #include "tests/support/log_capture.h"
@@ -146,6 +148,73 @@ TEST_F(TextureFromFile, FailureGivesNullAndANegativeStatus) {
   EXPECT_LT(D3DXCreateTextureFromFileA(nullptr, "BMP/missing.bmp", &tex), 0);
   EXPECT_LT(D3DXCreateTextureFromFileA(device_, nullptr, &tex), 0);
   EXPECT_EQ(tex, nullptr);
+}
+
+// Pictures decoded ahead (more of them than decoders, taken in another order than prefetched, one big
+// enough to be read into large pages) give textures identical to plain loads, texel for texel.
+TEST_F(TextureFromFile, PrefetchedPicturesGiveTheSameTexels) {
+  struct Picture {
+    std::string file;
+    UINT w, h;
+    D3DCOLOR key;
+  };
+  std::vector<Picture> pictures;
+  for (int i = 0; i < 5; ++i) {
+    const int w = 40 + 13 * i, h = 30 + 7 * i;
+    std::vector<uint32_t> px = Pattern(w, h);
+    px[0] = 0xFF00FF;  // a keyed texel
+    const std::string bmp = "BMP/p" + std::to_string(i) + ".bmp", png = "BMP/p" + std::to_string(i) + ".png";
+    ASSERT_TRUE(WriteFile(bmp, WriteBmp(BmpSpec{}, w, h, px)));
+    for (uint32_t& c : px) c |= uint32_t(0x40 + 0x30 * i) << 24;
+    ASSERT_TRUE(WriteFile(png, WriteRgbaPng(w, h, px)));
+    pictures.push_back({bmp, 64, 64, 0xFFFF00FFu});
+    pictures.push_back({png, 128, 64, 0});
+  }
+  ASSERT_TRUE(WriteFile("BMP/big.bmp", WriteBmp(BmpSpec{}, 1024, 768, Pattern(1024, 768))));
+  pictures.push_back({"BMP/big.bmp", 1024, 1024, 0xFF000000u});
+
+  auto texels = [](Texture* t) { return std::vector<uint32_t>(t->Texels(), t->Texels() + size_t(t->Width()) * t->Height()); };
+  std::vector<std::vector<uint32_t>> plain;
+  for (const Picture& p : pictures) {
+    Texture* tex = nullptr;
+    ASSERT_EQ(LoadText(p.file.c_str(), p.w, p.h, p.key, &tex), S_OK) << p.file;
+    plain.push_back(texels(tex));
+    tex->Release();
+  }
+  for (const Picture& p : pictures) PrefetchImageFiles({p.file.c_str()});
+  PrefetchImageFiles({pictures[0].file.c_str()});  // again before its load: still one picture to take
+  for (size_t i = pictures.size(); i-- > 0;) {
+    SCOPED_TRACE(pictures[i].file);
+    Texture* tex = nullptr;
+    ASSERT_EQ(LoadText(pictures[i].file.c_str(), pictures[i].w, pictures[i].h, pictures[i].key, &tex), S_OK);
+    EXPECT_TRUE(texels(tex) == plain[i]);
+    tex->Release();
+  }
+}
+
+// A picture that cannot be decoded ahead is reported by its load, with the same line as without the
+// prefetch; the loads around it are not disturbed.
+TEST_F(TextureFromFile, PrefetchedFailuresAreReportedByTheirLoadAsBefore) {
+  ASSERT_TRUE(WriteFile("BMP/broken.png", Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0}));
+  ASSERT_TRUE(WriteFile("BMP/good.bmp", WriteBmp(BmpSpec{}, 8, 8, Pattern(8, 8))));
+  const char* const files[] = {"BMP/missing.bmp", "BMP/broken.png", "BMP", "BMP/good.bmp"};
+  auto loadAll = [&] {
+    LogCapture log;
+    std::vector<bool> loaded;
+    for (const char* file : files) {
+      Texture* tex = nullptr;
+      loaded.push_back(LoadText(file, 8, 8, 0, &tex) == S_OK && tex);
+      if (tex) tex->Release();
+    }
+    return std::make_pair(loaded, log.Lines());
+  };
+  const auto plain = loadAll();
+  for (const char* file : files) PrefetchImageFiles({file});
+  const auto prefetched = loadAll();
+  EXPECT_EQ(prefetched.first, (std::vector<bool>{false, false, false, true}));
+  EXPECT_EQ(prefetched.first, plain.first);
+  ASSERT_EQ(prefetched.second.size(), 3u);
+  EXPECT_EQ(prefetched.second, plain.second);
 }
 
 TEST_F(TextureFromFile, MaterialTexturesAreStretchedWithMipmaps) {
