@@ -70,32 +70,39 @@ void ReleaseAndClear(T*& p) {
   }
 }
 
+// The title's pictures, in the order they are loaded.
+struct TitlePicture {
+  LPDIRECT3DTEXTURE9 Starting::*texture;
+  const char* file;
+  int width, height;
+  D3DCOLOR key;
+};
+const TitlePicture kTitlePictures[] = {
+    {&Starting::lpLogoTex, "BMP/rogo.bmp", 1024, 512, kWhiteKey},
+    {&Starting::lpSelectTex, "BMP/select.png", 256, 256, kMagentaKey},
+    {&Starting::lpTitleTex, "BMP/title.bmp", 1024, 512, kWhiteKey},
+    {&Starting::lpBackTex, "BMP/back.bmp", 2048, 1024, 0},
+    {&Starting::lpWhiteTex, "BMP/White.bmp", 1, 1, 0},
+    {&Starting::lpStaffTex, "BMP/staff.bmp", 512, 512, kBlackKey},
+    {&Starting::lpSettingTex, "BMP/setting2.png", 2048, 1024, kMagentaKey},
+    {&Starting::lpFaceTex, "BMP/face3.png.", 2048, 512, 0},
+    {&Starting::lpLoadTex, "BMP/Load.bmp", 1024, 1024, 0},
+    {&Starting::lpResultTex, "BMP/Result.png", 1024, 1024, kMagentaKey},
+};
+
 }  // namespace
+
+void PrefetchTitlePictures() {
+  for (const TitlePicture& p : kTitlePictures) PrefetchImageFiles({p.file});
+}
 
 Starting::Starting(CApp* app) : lpCApp(app), FrameProc(&Starting::OpeningInit) {}
 
 int Starting::OpeningInit() {
-  struct Picture {
-    LPDIRECT3DTEXTURE9 Starting::*texture;
-    const char* file;
-    int width, height;
-    D3DCOLOR key;
-  };
-  static const Picture kPictures[] = {
-      {&Starting::lpLogoTex, "BMP/rogo.bmp", 1024, 512, kWhiteKey},
-      {&Starting::lpSelectTex, "BMP/select.png", 256, 256, kMagentaKey},
-      {&Starting::lpTitleTex, "BMP/title.bmp", 1024, 512, kWhiteKey},
-      {&Starting::lpBackTex, "BMP/back.bmp", 2048, 1024, 0},
-      {&Starting::lpWhiteTex, "BMP/White.bmp", 1, 1, 0},
-      {&Starting::lpStaffTex, "BMP/staff.bmp", 512, 512, kBlackKey},
-      {&Starting::lpSettingTex, "BMP/setting2.png", 2048, 1024, kMagentaKey},
-      {&Starting::lpFaceTex, "BMP/face3.png.", 2048, 512, 0},
-      {&Starting::lpLoadTex, "BMP/Load.bmp", 1024, 1024, 0},
-      {&Starting::lpResultTex, "BMP/Result.png", 1024, 1024, kMagentaKey},
-  };
-  // Decoded side by side; the loads, in their order, then take each picture as it is ready.
-  for (const Picture& p : kPictures) PrefetchImageFiles({p.file});
-  for (const Picture& p : kPictures) LoadText(&(this->*p.texture), p.file, p.width, p.height, p.key);
+  // Decoded side by side (already under way when the program started with the title); the loads, in
+  // their order, then take each picture as it is ready.
+  PrefetchTitlePictures();
+  for (const TitlePicture& p : kTitlePictures) LoadText(&(this->*p.texture), p.file, p.width, p.height, p.key);
 
   if (SUCCEEDED(D3DXCreateSprite(lpD3DDevice, &lpSprite))) lpSprite->OnResetDevice();
   D3DXCreateFontA(lpD3DDevice, 20, 0, 1000, 1, FALSE, SHIFTJIS_CHARSET, OUT_TT_ONLY_PRECIS, 0, 0, "", &lpFont);

@@ -36,6 +36,10 @@ enum {
   SET_START_REFUSED = 5,
 };
 
+// Starts decoding the title's pictures on other threads, for the title's loading to take (see
+// PrefetchImageFiles). The program calls it before its window and device exist when it opens with the title.
+void PrefetchTitlePictures();
+
 class Starting : public BaseScene {
  public:
   using FrameFunc = int (Starting::*)();

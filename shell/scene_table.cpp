@@ -23,6 +23,10 @@ BaseScene* CreateFirstScene(CApp* app) {
   return Scenes.first(app);
 }
 
+void PrepareFirstScene() {
+  if (Scenes.prepareFirst) Scenes.prepareFirst();
+}
+
 BaseScene* CreateResultScene(CApp* app, int16_t Tarn, int Damage, int16_t Loss, int16_t stage, int16_t mode) {
   if (!Scenes.result) MissingScene("result");
   return Scenes.result(app, Tarn, Damage, Loss, stage, mode);

@@ -10,6 +10,9 @@
 
 struct SceneTable {
   std::function<BaseScene*(CApp*)> first;  // the scene the program opens with
+  // Optional: loading of the first scene that needs no window or device (decoding its pictures), started
+  // before they are created so that it runs while they are.
+  std::function<void()> prepareFirst;
   // After a victory: the turns taken, the damage the heroes took and the heroes lost, for the stage and
   // difficulty played.
   std::function<BaseScene*(CApp*, int16_t Tarn, int Damage, int16_t Loss, int16_t stage, int16_t mode)> result;
@@ -20,5 +23,7 @@ extern SceneTable Scenes;
 
 // The successors, built through the table. Each stops the program (log and abort) when its entry is empty.
 BaseScene* CreateFirstScene(CApp* app);
+// Starts the first scene's preparation, if it has one.
+void PrepareFirstScene();
 BaseScene* CreateResultScene(CApp* app, int16_t Tarn, int Damage, int16_t Loss, int16_t stage, int16_t mode);
 BaseScene* CreateTitleScene(CApp* app);

@@ -16,6 +16,9 @@ void ReleaseDeviceObjects() {
 }  // namespace
 
 int WinMain(HINSTANCE, HINSTANCE, char*, int nCmdshow) {
+  // Creating the window and the device takes a while (the GL driver loads): the first scene's own
+  // preparation runs meanwhile on other threads.
+  PrepareFirstScene();
   App.hWnd = CreateGameWindow("KALDO × KALDO", 800, 600, WndFunc);
   if (!App.hWnd) return 1;  // nothing can be shown without a window; a failed start is not a success
   ShowWindow(App.hWnd, nCmdshow);

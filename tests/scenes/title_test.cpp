@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "battle/battle.h"
 #include "platform/audio/mci.h"
@@ -94,6 +95,35 @@ TEST_F(Title, FirstFrameOnlyLoadsThenTheOpeningRunsIntoTheTitle) {
   Frame();
   EXPECT_EQ(s->MenuSel, MENU_START);
   EXPECT_EQ(s->Alpha, 56);
+}
+
+// The program opening with the title starts decoding its pictures before its window exists; the title then
+// loads exactly the textures it loads without that head start. A program opening with a battle prepares
+// nothing of the title's.
+TEST_F(Title, PicturesDecodedBeforeTheWindowLoadTheSameTextures) {
+  BattleShortcut shortcut;
+  EXPECT_FALSE(GameScenes(&shortcut).prepareFirst);
+  ASSERT_TRUE(Scenes.prepareFirst);
+
+  auto firstFrameTextures = [this](bool prepared) {
+    if (prepared) PrepareFirstScene();
+    Starting* s = Start();
+    Frame();
+    std::vector<std::vector<uint32_t>> texels;
+    for (Texture* tex : {s->lpLogoTex, s->lpSelectTex, s->lpTitleTex, s->lpBackTex, s->lpWhiteTex, s->lpStaffTex,
+                         s->lpSettingTex, s->lpFaceTex, s->lpLoadTex, s->lpResultTex}) {
+      EXPECT_NE(tex, nullptr);
+      if (tex) texels.emplace_back(tex->Texels(), tex->Texels() + size_t(tex->Width()) * tex->Height());
+    }
+    s->OpeningEnd();
+    delete s;
+    App.lpScene = nullptr;
+    return texels;
+  };
+  const auto plain = firstFrameTextures(false);
+  const auto prepared = firstFrameTextures(true);
+  ASSERT_EQ(plain.size(), 10u);
+  for (size_t i = 0; i < plain.size(); ++i) EXPECT_TRUE(prepared[i] == plain[i]) << "picture " << i;
 }
 
 TEST_F(Title, ClickDuringTheOpeningShowsTheTitleOnTheReleaseWithoutTheLogoSound) {

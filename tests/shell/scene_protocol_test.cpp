@@ -86,6 +86,20 @@ TEST(SceneTable, FilledEntriesBuildTheSuccessorWithTheOutcome) {
   EXPECT_EQ(seen, (std::vector<int>{7, 1, 0, 2, 120}));
 }
 
+// The first scene's preparation runs once when the program asks for it, and nothing happens without one.
+TEST(SceneTable, PreparingTheFirstSceneRunsItsEntryOnly) {
+  Scenes = SceneTable();
+  PrepareFirstScene();
+  int prepared = 0;
+  Scenes.prepareFirst = [&] { ++prepared; };
+  Scenes.first = [](CApp*) -> BaseScene* { return new NamedScene("first"); };
+  PrepareFirstScene();
+  EXPECT_EQ(prepared, 1);
+  delete CreateFirstScene(&App);
+  EXPECT_EQ(prepared, 1);
+  Scenes = SceneTable();
+}
+
 struct MessageCase {
   UINT msg;
   WPARAM wParam;
