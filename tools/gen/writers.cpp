@@ -87,6 +87,9 @@ void writePNG(const fs::path& p, const Image& img) {
   }
   png_init_io(png, f);
   png_set_compression_level(png, 6);
+  // Rows go unfiltered: reading a picture back then takes about a third of the time (no per-byte
+  // prediction to undo); flat art over a key colour even gets smaller, gradients a little larger.
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   png_set_IHDR(png, info, png_uint_32(img.w), png_uint_32(img.h), 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
