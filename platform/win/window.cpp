@@ -233,7 +233,9 @@ HWND CreateGameWindow(const char* titleSjis, int width, int height, WNDPROC proc
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+    // The game draws into a picture of its own with its own depth buffer; the window only receives a copy
+    // of its colours, so a depth buffer there would only be memory to set up.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
   }
   bool fullscreen = g_config.fullscreen && !g_config.headless;
   Uint32 flags = SDL_WINDOW_HIDDEN;
