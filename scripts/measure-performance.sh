@@ -9,7 +9,7 @@ build="${1:-$root/build-rel}"
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKALDO_TESTS=OFF -DKALDO_BENCH=ON > /dev/null
 fi
-cmake --build "$build" --parallel 4 --target content bench_battle bench_title bench_platform_mesh > /dev/null
+cmake --build "$build" --parallel 4 --target content kaldo bench_battle bench_title bench_platform_mesh > /dev/null
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
@@ -38,6 +38,7 @@ rows = [
     ("battle frame, selection, all threads (ms)", ms(mt["BM_BattleFrameGL"], "real_time"), ms(mt["BM_BattleFrameGL"], "cpu_time"), 3.0),
     ("null-device battle frame (us)", ms(null["BM_BattleFrameNull"], "real_time"), ms(null["BM_BattleFrameNull"], "cpu_time"), 50.0),
     ("start to the title's first picture (ms)", ms(title["BM_TitleFirstPicture"], "real_time"), ms(title["BM_TitleFirstPicture"], "cpu_time"), 150.0),
+    ("game program: process start to the title's first picture (ms)", ms(title["BM_GameFirstPicture"], "real_time"), title["BM_GameFirstPicture"]["cpu_ms"], 150.0),
     ("first battle: start to its first frame (ms)", st["BM_BattleStart"]["first_ms"], st["BM_BattleStart"]["first_cpu_ms"], 300.0),
     ("second battle: start to its first frame (ms)", st["BM_BattleStart"]["second_ms"], st["BM_BattleStart"]["second_cpu_ms"], 150.0),
     ("peak RSS with two battles (MB)", st["BM_BattleStart"]["peak_rss_MB"], None, 100.0),
