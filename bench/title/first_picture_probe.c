@@ -1,7 +1,7 @@
 // Loaded into the game program by bench_title (LD_PRELOAD) to time its start: at the end of the program's
-// first frame (its first glFlush, which is how Present ends a frame on the offscreen video driver, or its
-// first buffer swap on a shown window) it waits until that picture is drawn, writes the process's CPU time
-// so far (nanoseconds, as text) to the descriptor named in KALDO_PROBE_FD and ends the process at once.
+// first frame (its first buffer swap, or a glFlush should one come before it) it waits until that picture
+// is drawn, writes the process's CPU time so far (nanoseconds, as text) to the descriptor named in
+// KALDO_PROBE_FD and ends the process at once.
 // The game itself is unchanged.
 #define _GNU_SOURCE
 #include <dlfcn.h>

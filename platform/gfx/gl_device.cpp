@@ -203,9 +203,6 @@ bool GLDevice::Init(void* sdlWindow) {
     LogFailure("OpenGL device", "", "the window has no OpenGL support");
     return false;
   }
-  // The offscreen video driver shows its windows nowhere: the picture is only ever read back.
-  const char* driver = SDL_GetCurrentVideoDriver();
-  showsWindow_ = !driver || std::strcmp(driver, "offscreen") != 0;
   context_ = SDL_GL_CreateContext(win);
   if (!context_) {
     LogFailure("OpenGL device", "", std::string("no context: ") + SDL_GetError());
@@ -321,11 +318,7 @@ HRESULT GLDevice::Clear(DWORD count, const void* rects, DWORD flags, D3DCOLOR co
 }
 
 HRESULT GLDevice::Present(const void* src, const void* dst, void* window, const void* dirty) {
-  if (!showsWindow_) {
-    // No screen to copy the picture to (copying would also build the driver's copying shader, a good
-    // part of the first frame's cost); the frame's drawing is still sent off as a swap would.
-    if (MakeCurrent()) glFlush();
-  } else if (MakeCurrent()) {
+  if (MakeCurrent()) {
     SDL_Window* win = static_cast<SDL_Window*>(window_);
     // A blocking swap paces by itself on a 60 Hz display; the base class's limiter covers the rest.
     const int interval = Paced() ? 1 : 0;

@@ -1,8 +1,7 @@
 // The drawing device on OpenGL (2.1 compatibility profile, fixed function, framebuffer objects).
 //
 // The game draws into an 800 x 600 off-screen picture with a 16-bit depth buffer, exactly the back buffer
-// it was written for; Present scales that picture into the window, keeping its shape (on the offscreen video
-// driver, whose windows appear nowhere, it leaves the window alone). Every draw applies
+// it was written for; Present scales that picture into the window, keeping its shape. Every draw applies
 // the state kept by the base class, so what the game reads back and what appears always agree.
 #pragma once
 #include <cstdint>
@@ -55,7 +54,6 @@ class GLDevice : public Device {
   GLFunctions* gl_ = nullptr;
   uint32_t fbo_ = 0, colorRb_ = 0, depthRb_ = 0;
   int swapInterval_ = -1;
-  bool showsWindow_ = true;  // false on the offscreen video driver: Present copies nothing to the window
   // The texture stage as last given to GL.
   struct StageKey {
     DWORD colorOp, colorArg1, colorArg2, alphaOp, alphaArg1, alphaArg2, factor;
