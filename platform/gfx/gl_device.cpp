@@ -91,11 +91,6 @@ GLenum AddressMode(DWORD a) {
   }
 }
 
-void SetColor(GLenum pname, const ColorF& c) {
-  const GLfloat v[4] = {c.r, c.g, c.b, c.a};
-  glMaterialfv(GL_FRONT_AND_BACK, pname, v);
-}
-
 void ArgbToFloats(D3DCOLOR c, GLfloat out[4]) {
   out[0] = ((c >> 16) & 0xFF) / 255.0f;
   out[1] = ((c >> 8) & 0xFF) / 255.0f;
@@ -364,6 +359,8 @@ void GLDevice::ForgetTexture(Texture* texture) {
   GLuint name = texture->backendName;
   texture->backendName = 0;
   texture->backendGeneration = 0;
+  // Its name may be given to a new texture, whose parameters start over.
+  if (sent_.samplerName == name) sent_.samplerValid = false;
   if (MakeCurrent()) glDeleteTextures(1, &name);
 }
 
@@ -386,7 +383,11 @@ void GLDevice::BindTexture() {
     t->backendName = name;
     t->backendGeneration = 0;
   }
-  glBindTexture(GL_TEXTURE_2D, t->backendName);
+  // Texture parameters belong to the texture: they are sent again only when it was not the last bound.
+  if (!sent_.samplerValid || sent_.samplerName != t->backendName) {
+    glBindTexture(GL_TEXTURE_2D, t->backendName);
+    sent_.samplerValid = false;
+  }
   const GLint maxLevel = static_cast<GLint>(t->Levels() > 1 ? t->Levels() - 1 : 0);
   if (t->backendGeneration != t->Generation()) {
     // Texels are 0xAARRGGBB words, top row first: v = 0 is the top of the picture, as the game expects.
@@ -410,10 +411,18 @@ void GLDevice::BindTexture() {
     minFilter = linear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
   else if (mipmapped && s[D3DSAMP_MIPFILTER] >= D3DTEXF_LINEAR)
     minFilter = linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(minFilter));
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, s[D3DSAMP_MAGFILTER] >= D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, static_cast<GLint>(AddressMode(s[D3DSAMP_ADDRESSU])));
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, static_cast<GLint>(AddressMode(s[D3DSAMP_ADDRESSV])));
+  const GLint params[4] = {static_cast<GLint>(minFilter),
+                           s[D3DSAMP_MAGFILTER] >= D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST,
+                           static_cast<GLint>(AddressMode(s[D3DSAMP_ADDRESSU])),
+                           static_cast<GLint>(AddressMode(s[D3DSAMP_ADDRESSV]))};
+  if (sent_.samplerValid && std::memcmp(params, sent_.sampler, sizeof params) == 0) return;
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, params[0]);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, params[1]);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, params[2]);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, params[3]);
+  std::memcpy(sent_.sampler, params, sizeof params);
+  sent_.samplerName = t->backendName;
+  sent_.samplerValid = true;
 }
 
 void GLDevice::ApplyState(DWORD fvf, bool blendedOnCpu) {
@@ -444,56 +453,107 @@ void GLDevice::ApplyState(DWORD fvf, bool blendedOnCpu) {
 
   // Transforms: row-major matrices read column-major are their transposes, which is what GL's column
   // vectors need. The world goes on the modelview after the view; the light is placed before it.
-  glMatrixMode(GL_PROJECTION);
-  glLoadMatrixf(kDepthRemap);
-  glMultMatrixf(&proj_.m[0][0]);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadMatrixf(&view_.m[0][0]);
-
-  // Off before the material is set: while it tracks the vertex colour, GL may ignore the material's diffuse.
-  glDisable(GL_COLOR_MATERIAL);
-  if (rs_[D3DRS_LIGHTING]) {
-    glEnable(GL_LIGHTING);
-    GLfloat ambient[4];
-    ArgbToFloats(rs_[D3DRS_AMBIENT], ambient);
-    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
-    static const GLfloat kZero[4] = {0, 0, 0, 0};
+  if (!sent_.projection || !(sent_.proj == proj_)) {
+    glMatrixMode(GL_PROJECTION);
+    glLoadMatrixf(kDepthRemap);
+    glMultMatrixf(&proj_.m[0][0]);
+    glMatrixMode(GL_MODELVIEW);
+    sent_.proj = proj_;
+    sent_.projection = true;
+  }
+  const bool lighting = rs_[D3DRS_LIGHTING] != 0;
+  const bool withWorld = !blendedOnCpu;
+  // The lights as GL takes them: the scene's ambient, then per light whether it shines, its colours and
+  // where it comes from (GL wants that rather than where it travels, and normalises it).
+  float lightKey[sizeof sent_.lightKey / sizeof(float)] = {};
+  bool relight = false;
+  if (lighting) {
+    ArgbToFloats(rs_[D3DRS_AMBIENT], lightKey);
     for (int i = 0; i < 8; ++i) {
-      const GLenum id = GL_LIGHT0 + i;
       const D3DLIGHT9& l = light_[i];
-      if (!lightOn_[i] || l.Type != D3DLIGHT_DIRECTIONAL) {
-        glDisable(id);
-        continue;
-      }
-      glEnable(id);
-      const GLfloat diffuse[4] = {l.Diffuse.r, l.Diffuse.g, l.Diffuse.b, l.Diffuse.a};
-      const GLfloat amb[4] = {l.Ambient.r, l.Ambient.g, l.Ambient.b, l.Ambient.a};
-      // The direction is where the light travels; GL wants where it comes from (and normalises it).
-      const GLfloat toLight[4] = {-l.Direction.x, -l.Direction.y, -l.Direction.z, 0.0f};
-      glLightfv(id, GL_DIFFUSE, diffuse);
-      glLightfv(id, GL_AMBIENT, amb);
-      glLightfv(id, GL_SPECULAR, kZero);
-      glLightfv(id, GL_POSITION, toLight);
+      if (!lightOn_[i] || l.Type != D3DLIGHT_DIRECTIONAL) continue;
+      float* k = &lightKey[4 + 12 * i];
+      const float values[12] = {1.0f,        l.Diffuse.r,  l.Diffuse.g,  l.Diffuse.b,  l.Diffuse.a,   l.Ambient.r,
+                                l.Ambient.g, l.Ambient.b, l.Ambient.a, -l.Direction.x, -l.Direction.y, -l.Direction.z};
+      std::memcpy(k, values, sizeof values);
     }
-    SetColor(GL_AMBIENT, material_.Ambient);
-    SetColor(GL_DIFFUSE, material_.Diffuse);
-    SetColor(GL_EMISSION, material_.Emissive);
+    relight = !sent_.lights || !(sent_.lightView == view_) ||
+              std::memcmp(lightKey, sent_.lightKey, sizeof lightKey) != 0;
+  }
+  const bool reload = relight || !sent_.modelview || !(sent_.view == view_) || sent_.withWorld != withWorld ||
+                      (withWorld && !(sent_.world == world_[0]));
+  if (reload) glLoadMatrixf(&view_.m[0][0]);
+
+  // Off before the material is set: while it tracks the vertex colour, GL may ignore the material's diffuse
+  // (and turning the tracking on overwrites it), so the material is set again after every such draw.
+  if (sent_.colorMaterial) {
+    glDisable(GL_COLOR_MATERIAL);
+    sent_.colorMaterial = false;
+    sent_.material = false;
+  }
+  if (lighting) {
+    glEnable(GL_LIGHTING);
+    if (relight) {
+      glLightModelfv(GL_LIGHT_MODEL_AMBIENT, lightKey);
+      static const GLfloat kZero[4] = {0, 0, 0, 0};
+      for (int i = 0; i < 8; ++i) {
+        const GLenum id = GL_LIGHT0 + i;
+        const float* k = &lightKey[4 + 12 * i];
+        if (k[0] == 0.0f) {
+          glDisable(id);
+          continue;
+        }
+        glEnable(id);
+        const GLfloat toLight[4] = {k[9], k[10], k[11], 0.0f};
+        glLightfv(id, GL_DIFFUSE, k + 1);
+        glLightfv(id, GL_AMBIENT, k + 5);
+        glLightfv(id, GL_SPECULAR, kZero);
+        glLightfv(id, GL_POSITION, toLight);
+      }
+      std::memcpy(sent_.lightKey, lightKey, sizeof lightKey);
+      sent_.lightView = view_;
+      sent_.lights = true;
+    }
     // No specular highlight unless the game asks for it.
-    SetColor(GL_SPECULAR, rs_[D3DRS_SPECULARENABLE] ? material_.Specular : ColorF(0, 0, 0, 0));
-    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, std::clamp(material_.Power, 0.0f, 128.0f));
+    const ColorF specular = rs_[D3DRS_SPECULARENABLE] ? material_.Specular : ColorF(0, 0, 0, 0);
+    const ColorF* colors[4] = {&material_.Ambient, &material_.Diffuse, &material_.Emissive, &specular};
+    float materialKey[17];
+    for (int c = 0; c < 4; ++c) {
+      const float rgba[4] = {colors[c]->r, colors[c]->g, colors[c]->b, colors[c]->a};
+      std::memcpy(&materialKey[4 * c], rgba, sizeof rgba);
+    }
+    materialKey[16] = std::clamp(material_.Power, 0.0f, 128.0f);
+    if (!sent_.material || std::memcmp(materialKey, sent_.materialKey, sizeof materialKey) != 0) {
+      glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, &materialKey[0]);
+      glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, &materialKey[4]);
+      glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, &materialKey[8]);
+      glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, &materialKey[12]);
+      glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, materialKey[16]);
+      std::memcpy(sent_.materialKey, materialKey, sizeof materialKey);
+      sent_.material = true;
+    }
     if (rs_[D3DRS_COLORVERTEX] && (fvf & D3DFVF_DIFFUSE)) {
       glColorMaterial(GL_FRONT_AND_BACK, GL_DIFFUSE);
       glEnable(GL_COLOR_MATERIAL);
+      sent_.colorMaterial = true;
+      sent_.material = false;
     }
   } else {
     glDisable(GL_LIGHTING);
   }
   if (rs_[D3DRS_NORMALIZENORMALS]) glEnable(GL_NORMALIZE);
   else glDisable(GL_NORMALIZE);
-  if (!blendedOnCpu) glMultMatrixf(&world_[0].m[0][0]);
+  if (reload) {
+    if (withWorld) glMultMatrixf(&world_[0].m[0][0]);
+    sent_.view = view_;
+    sent_.world = world_[0];
+    sent_.withWorld = withWorld;
+    sent_.modelview = true;
+  }
 
   // Texture stage 0. Without a texture, or with the stage off, the diffuse colour passes unchanged.
-  if (Textured(fvf)) {
+  textured_ = Textured(fvf);
+  if (textured_) {
     glEnable(GL_TEXTURE_2D);
     BindTexture();
     // Only on change: every texture-environment call makes the software rasteriser rebuild its shading.
@@ -608,13 +668,17 @@ bool GLDevice::SetUpArrays(DWORD fvf, const uint8_t* v, UINT stride, UINT first,
     glVertexPointer(3, GL_FLOAT, static_cast<GLsizei>(stride), v);
   }
 
+  // The current normal and colour stand in for absent arrays; a draw that reads an array may leave them
+  // changed, so they are set again after one.
   if (fvf & D3DFVF_NORMAL) {
+    sent_.normalZero = false;
     glEnableClientState(GL_NORMAL_ARRAY);
     if (blend > 0) glNormalPointer(GL_FLOAT, 0, normals_.data());
     else glNormalPointer(GL_FLOAT, static_cast<GLsizei>(stride), v + normalOffset);
   } else {
     glDisableClientState(GL_NORMAL_ARRAY);
-    glNormal3f(0, 0, 0);
+    if (!sent_.normalZero) glNormal3f(0, 0, 0);
+    sent_.normalZero = true;
   }
 
   if (fvf & D3DFVF_DIFFUSE) {
@@ -629,14 +693,16 @@ bool GLDevice::SetUpArrays(DWORD fvf, const uint8_t* v, UINT stride, UINT first,
       o[2] = static_cast<uint8_t>(c);
       o[3] = static_cast<uint8_t>(c >> 24);
     }
+    sent_.colorWhite = false;
     glEnableClientState(GL_COLOR_ARRAY);
     glColorPointer(4, GL_UNSIGNED_BYTE, 0, colors_.data());
   } else {
     glDisableClientState(GL_COLOR_ARRAY);
-    glColor4f(1, 1, 1, 1);
+    if (!sent_.colorWhite) glColor4f(1, 1, 1, 1);
+    sent_.colorWhite = true;
   }
 
-  if ((fvf & D3DFVF_TEX1) && glIsEnabled(GL_TEXTURE_2D)) {
+  if ((fvf & D3DFVF_TEX1) && textured_) {
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     glTexCoordPointer(2, GL_FLOAT, static_cast<GLsizei>(stride), v + texOffset);
   } else {

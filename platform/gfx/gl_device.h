@@ -61,6 +61,28 @@ class GLDevice : public Device {
   };
   StageKey stage_{};
   bool stageValid_ = false;
+  // What earlier draws left in GL of the state that the software rasteriser revalidates whenever it is
+  // sent, even unchanged: a part is sent again only when a draw needs other values. Every part is sent
+  // with the same calls in the same order as before, so GL computes the same matrices from it.
+  struct Sent {
+    bool projection = false;
+    Matrix proj;
+    bool modelview = false;  // the modelview is `view`, times `world` when `withWorld`
+    Matrix view, world;
+    bool withWorld = false;
+    bool lights = false;  // the lights, placed under `lightView`
+    Matrix lightView;
+    float lightKey[4 + 8 * 12] = {};
+    bool material = false;  // cleared while the material follows the vertex colour
+    float materialKey[17] = {};
+    bool colorMaterial = false;  // GL_COLOR_MATERIAL is on
+    bool normalZero = false, colorWhite = false;  // the current normal and colour as last set
+    bool samplerValid = false;  // `samplerName` is bound with `sampler` parameters
+    uint32_t samplerName = 0;
+    int32_t sampler[4] = {};
+  };
+  Sent sent_;
+  bool textured_ = false;  // the draw being set up samples the texture
   // Per-draw scratch for vertices the device rewrites (blended positions, colours in GL byte order).
   std::vector<float> positions_, normals_;
   std::vector<uint8_t> colors_;

@@ -2,6 +2,7 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -505,6 +506,192 @@ TEST_F(GLDeviceTest, VertexBlendingMixesTwoWorldMatrices) {
     }
   }
   dev_->SetRenderState(D3DRS_VERTEXBLEND, 0);
+}
+
+// The device sends GL only the state that changed since the draw before, so a draw must look the same
+// whatever was drawn before it: here every draw of a table, after each draw of the table, against the same
+// draw made first on a new device. The draws cover everything kept between draws: matrices (with and
+// without a world on GL), lights and their place under the view, the material and its tracking of the
+// vertex colour, the current normal and colour, textures and their sampling, and a texture's name given
+// again after it was freed.
+class GLDeviceOrderTest : public ::testing::Test {
+ protected:
+  struct Textures {
+    Texture* a = nullptr;
+    Texture* b = nullptr;
+  };
+  using Draw = void (*)(Device*, Textures&);
+
+  static Texture* Checker(Device* d, uint32_t on, uint32_t off) {
+    Texture* t = nullptr;
+    d->CreateTexture(4, 4, 1, true, &t);
+    for (UINT i = 0; i < 16; ++i) t->Texels()[i] = ((i + i / 4) % 2) ? on : off;
+    t->MarkDirty();
+    return t;
+  }
+  // Every state some draw of the table changes, as a draw that changes none of it would find it.
+  static void Base(Device* d, const Textures& t) {
+    Vec3 eye(0, 0, -10), at(0, 0, 0), up(0, 1, 0);
+    Matrix view, proj, identity = Matrix::Identity();
+    D3DXMatrixLookAtLH(&view, &eye, &at, &up);
+    D3DXMatrixPerspectiveFovLH(&proj, D3DX_PI / 4, 800.0f / 600.0f, 1.0f, 100.0f);
+    d->SetTransform(D3DTS_VIEW, &view);
+    d->SetTransform(D3DTS_PROJECTION, &proj);
+    for (uint32_t i = 0; i < kWorldMatrixCount; ++i) d->SetTransform(D3DTS_WORLDMATRIX(i), &identity);
+    d->SetRenderState(D3DRS_VERTEXBLEND, 0);
+    d->SetRenderState(D3DRS_LIGHTING, FALSE);
+    d->SetRenderState(D3DRS_SPECULARENABLE, FALSE);
+    d->SetRenderState(D3DRS_AMBIENT, 0xFF202020);
+    d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    D3DLIGHT9 light;
+    light.Diffuse = ColorF(1, 1, 1, 0);
+    light.Ambient = ColorF(0.1f, 0.1f, 0.1f, 0);
+    light.Direction = Vec3(0, 0, 1);
+    d->SetLight(0, &light);
+    d->LightEnable(0, TRUE);
+    d->LightEnable(1, FALSE);
+    D3DMATERIAL9 m;
+    m.Diffuse = ColorF(0.5f, 0.25f, 0.0f, 1.0f);
+    m.Ambient = ColorF(1, 1, 1, 1);
+    m.Specular = ColorF(1, 1, 1, 1);
+    m.Power = 10;
+    m.Emissive = ColorF(0.1f, 0.1f, 0.1f, 0.0f);
+    d->SetMaterial(&m);
+    d->SetTexture(0, t.a);
+    d->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+    d->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+    d->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
+    d->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP);
+  }
+  static void Lit(Device* d, Textures&) {
+    LitVertex v[4] = {{-2, -2, 0, 0, 0, -1}, {-2, 2, 0, 0, 0, -1}, {2, 2, 0, 0, 0, -1}, {2, -2, 0, 0, 0, -1}};
+    d->SetRenderState(D3DRS_LIGHTING, TRUE);
+    d->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL);
+    d->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, v, sizeof v[0]);
+  }
+  static void LitByVertexColour(Device* d, Textures&) {
+    struct V {
+      float x, y, z, nx, ny, nz;
+      D3DCOLOR c;
+    };
+    V v[4] = {{-2, -2, 0, 0, 0, -1, 0xFF00FF00}, {-2, 2, 0, 0, 0, -1, 0xFF0000FF},
+              {2, 2, 0, 0, 0, -1, 0xFFFF0000},   {2, -2, 0, 0, 0, -1, 0xFF00FF00}};
+    d->SetRenderState(D3DRS_LIGHTING, TRUE);
+    d->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE);
+    d->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, v, sizeof v[0]);
+  }
+  // Another light, a second one, another material with its highlight, from another eye, turned.
+  static void LitOtherwise(Device* d, Textures& t) {
+    Vec3 eye(-6, 3, -8), at(0, 0, 0), up(0, 1, 0);
+    Matrix view, world;
+    D3DXMatrixLookAtLH(&view, &eye, &at, &up);
+    D3DXMatrixRotationYawPitchRoll(&world, 0.3f, 0.2f, 0.1f);
+    d->SetTransform(D3DTS_VIEW, &view);
+    d->SetTransform(D3DTS_WORLD, &world);
+    D3DLIGHT9 light;
+    light.Diffuse = ColorF(0.2f, 0.9f, 0.6f, 0);
+    light.Direction = Vec3(1, -1, 1);
+    d->SetLight(0, &light);
+    light.Diffuse = ColorF(0.5f, 0.1f, 0.1f, 0);
+    light.Direction = Vec3(-1, 0, 0.5f);
+    d->SetLight(1, &light);
+    d->LightEnable(1, TRUE);
+    D3DMATERIAL9 m;
+    m.Diffuse = ColorF(0.9f, 0.9f, 0.3f, 1.0f);
+    m.Ambient = ColorF(0.2f, 0.2f, 0.2f, 1);
+    m.Specular = ColorF(1, 1, 1, 1);
+    m.Power = 4;
+    d->SetMaterial(&m);
+    d->SetRenderState(D3DRS_SPECULARENABLE, TRUE);
+    Lit(d, t);
+  }
+  static void TexturedQuad(Device* d, float x, D3DCOLOR color) {
+    TexVertex v[4] = {{-1, -1, 0, color, 0, 2}, {-1, 1, 0, color, 0, 0}, {1, 1, 0, color, 2, 0}, {1, -1, 0, color, 2, 2}};
+    Matrix world;
+    D3DXMatrixTranslation(&world, x, 0.5f, 1);
+    d->SetTransform(D3DTS_WORLD, &world);
+    d->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+    d->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, v, sizeof v[0]);
+  }
+  // Two particles of one texture, as the effects draw them one after the other.
+  static void Particle(Device* d, Textures&) { TexturedQuad(d, -1.5f, 0x80FFFFFF); }
+  static void OtherParticle(Device* d, Textures&) { TexturedQuad(d, 1.0f, 0xFFFFC080); }
+  // Another texture sampled otherwise, through another projection.
+  static void OtherTexture(Device* d, Textures& t) {
+    Matrix proj;
+    D3DXMatrixPerspectiveFovLH(&proj, D3DX_PI / 3, 800.0f / 600.0f, 0.5f, 50.0f);
+    d->SetTransform(D3DTS_PROJECTION, &proj);
+    d->SetTexture(0, t.b);
+    d->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
+    d->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+    d->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+    d->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+    TexturedQuad(d, 0.0f, 0xFFFFFFFF);
+  }
+  // The texture freed and a new one made (it may get the freed name) and drawn with the same sampling.
+  static void NewTexture(Device* d, Textures& t) {
+    d->SetTexture(0, nullptr);
+    SafeRelease(t.a);
+    t.a = Checker(d, 0xFF00FFFF, 0xFF400000);
+    d->SetTexture(0, t.a);
+    TexturedQuad(d, 0.5f, 0xFFFFFFFF);
+  }
+  // Untextured, without vertex colours, its world blended on the CPU.
+  static void Blended(Device* d, Textures&) {
+    Matrix left, right;
+    D3DXMatrixTranslation(&left, -2, 0, 0);
+    D3DXMatrixTranslation(&right, 2, 1, 0);
+    d->SetTransform(D3DTS_WORLDMATRIX(0), &left);
+    d->SetTransform(D3DTS_WORLDMATRIX(1), &right);
+    d->SetRenderState(D3DRS_VERTEXBLEND, 1);
+    struct V {
+      float x, y, z, w;
+    };
+    V v[4] = {{-1, -1, 0, 0.25f}, {-1, 1, 0, 0.25f}, {1, 1, 0, 0.75f}, {1, -1, 0, 0.75f}};
+    d->SetFVF(D3DFVF_XYZB1);
+    d->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, v, sizeof v[0]);
+  }
+
+  static std::vector<uint32_t> Picture(Device* d, Textures& t, Draw draw) {
+    Base(d, t);
+    d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    draw(d, t);
+    std::vector<uint32_t> px;
+    d->ReadBackBuffer(&px);
+    return px;
+  }
+};
+
+TEST_F(GLDeviceOrderTest, EveryDrawLooksTheSameWhateverWasDrawnBefore) {
+  const struct {
+    const char* name;
+    Draw draw;
+  } draws[] = {{"lit", Lit},
+               {"lit by vertex colour", LitByVertexColour},
+               {"lit otherwise", LitOtherwise},
+               {"particle", Particle},
+               {"other particle", OtherParticle},
+               {"other texture", OtherTexture},
+               {"new texture", NewTexture},
+               {"blended", Blended}};
+  for (const auto& after : draws) {
+    HeadlessGLWindow window;
+    ASSERT_TRUE(window.Open("test"));
+    Device* d = window.device;
+    Textures t{Checker(d, 0xFFFFFFFF, 0x80FF8000), Checker(d, 0xFF2040FF, 0xFFFFFF00)};
+    d->BeginScene();
+    const std::vector<uint32_t> alone = Picture(d, t, after.draw);
+    ASSERT_EQ(alone.size(), 800u * 600u);
+    ASSERT_NE(std::count(alone.begin(), alone.end(), 0xFF000000u), 800 * 600) << after.name << " draws nothing";
+    for (const auto& before : draws) {
+      Picture(d, t, before.draw);
+      EXPECT_TRUE(Picture(d, t, after.draw) == alone) << after.name << " after " << before.name;
+    }
+    d->EndScene();
+    d->SetTexture(0, nullptr);
+    SafeRelease(t.a);
+    SafeRelease(t.b);
+  }
 }
 
 TEST(DeviceFactoryTest, NullDeviceWhenTheHostHasNoGraphics) {
