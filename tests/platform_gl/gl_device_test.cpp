@@ -36,6 +36,17 @@ struct BlendVertex {
   D3DCOLOR color;
 };
 
+// Half-red, quarter-green diffuse with a faint emissive glow and a white highlight.
+D3DMATERIAL9 OrangeMaterial() {
+  D3DMATERIAL9 m;
+  m.Diffuse = ColorF(0.5f, 0.25f, 0.0f, 1.0f);
+  m.Ambient = ColorF(1, 1, 1, 1);
+  m.Specular = ColorF(1, 1, 1, 1);
+  m.Power = 10;
+  m.Emissive = ColorF(0.1f, 0.1f, 0.1f, 0.0f);
+  return m;
+}
+
 class GLDeviceTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -316,12 +327,7 @@ TEST_F(GLDeviceTest, LightZeroLightsTheMaterial) {
       {Vec3(0, 0, -1), 26, 26, 26},  // from behind: emissive only
   };
   dev_->SetRenderState(D3DRS_LIGHTING, TRUE);
-  D3DMATERIAL9 m;
-  m.Diffuse = ColorF(0.5f, 0.25f, 0.0f, 1.0f);
-  m.Ambient = ColorF(1, 1, 1, 1);
-  m.Specular = ColorF(1, 1, 1, 1);
-  m.Power = 10;
-  m.Emissive = ColorF(0.1f, 0.1f, 0.1f, 0.0f);
+  const D3DMATERIAL9 m = OrangeMaterial();
   dev_->SetMaterial(&m);
   dev_->LightEnable(0, TRUE);
   for (const Case& c : cases) {
@@ -522,6 +528,7 @@ class GLDeviceOrderTest : public ::testing::Test {
   };
   using Draw = void (*)(Device*, Textures&);
 
+  static Texture* First(Device* d) { return Checker(d, 0xFFFFFFFF, 0x80FF8000); }
   static Texture* Checker(Device* d, uint32_t on, uint32_t off) {
     Texture* t = nullptr;
     d->CreateTexture(4, 4, 1, true, &t);
@@ -550,12 +557,7 @@ class GLDeviceOrderTest : public ::testing::Test {
     d->SetLight(0, &light);
     d->LightEnable(0, TRUE);
     d->LightEnable(1, FALSE);
-    D3DMATERIAL9 m;
-    m.Diffuse = ColorF(0.5f, 0.25f, 0.0f, 1.0f);
-    m.Ambient = ColorF(1, 1, 1, 1);
-    m.Specular = ColorF(1, 1, 1, 1);
-    m.Power = 10;
-    m.Emissive = ColorF(0.1f, 0.1f, 0.1f, 0.0f);
+    const D3DMATERIAL9 m = OrangeMaterial();
     d->SetMaterial(&m);
     d->SetTexture(0, t.a);
     d->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
@@ -568,6 +570,14 @@ class GLDeviceOrderTest : public ::testing::Test {
     d->SetRenderState(D3DRS_LIGHTING, TRUE);
     d->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL);
     d->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, v, sizeof v[0]);
+  }
+  // The same lights and material seen from another eye: the lights stay where they are in the world.
+  static void LitFromTheSide(Device* d, Textures& t) {
+    Vec3 eye(-8, 2, -6), at(0, 0, 0), up(0, 1, 0);
+    Matrix view;
+    D3DXMatrixLookAtLH(&view, &eye, &at, &up);
+    d->SetTransform(D3DTS_VIEW, &view);
+    Lit(d, t);
   }
   static void LitByVertexColour(Device* d, Textures&) {
     struct V {
@@ -605,6 +615,12 @@ class GLDeviceOrderTest : public ::testing::Test {
     d->SetRenderState(D3DRS_SPECULARENABLE, TRUE);
     Lit(d, t);
   }
+  // The lights changed and changed back, so that GL places them anew under this draw's view.
+  static void LitAgain(Device* d, Textures& t) {
+    LitOtherwise(d, t);
+    Base(d, t);
+    Lit(d, t);
+  }
   static void TexturedQuad(Device* d, float x, D3DCOLOR color) {
     TexVertex v[4] = {{-1, -1, 0, color, 0, 2}, {-1, 1, 0, color, 0, 0}, {1, 1, 0, color, 2, 0}, {1, -1, 0, color, 2, 2}};
     Matrix world;
@@ -628,11 +644,13 @@ class GLDeviceOrderTest : public ::testing::Test {
     d->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
     TexturedQuad(d, 0.0f, 0xFFFFFFFF);
   }
-  // The texture freed and a new one made (it may get the freed name) and drawn with the same sampling.
+  // The texture freed and an equal one made (it may get the freed name), sampled the other way.
   static void NewTexture(Device* d, Textures& t) {
     d->SetTexture(0, nullptr);
     SafeRelease(t.a);
-    t.a = Checker(d, 0xFF00FFFF, 0xFF400000);
+    t.a = First(d);
+    d->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
+    d->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
     d->SetTexture(0, t.a);
     TexturedQuad(d, 0.5f, 0xFFFFFFFF);
   }
@@ -647,7 +665,7 @@ class GLDeviceOrderTest : public ::testing::Test {
     struct V {
       float x, y, z, w;
     };
-    V v[4] = {{-1, -1, 0, 0.25f}, {-1, 1, 0, 0.25f}, {1, 1, 0, 0.75f}, {1, -1, 0, 0.75f}};
+    V v[4] = {{-1, -1, 0, 0.75f}, {-1, 1, 0, 0.75f}, {1, 1, 0, 0.25f}, {1, -1, 0, 0.25f}};
     d->SetFVF(D3DFVF_XYZB1);
     d->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, v, sizeof v[0]);
   }
@@ -667,8 +685,10 @@ TEST_F(GLDeviceOrderTest, EveryDrawLooksTheSameWhateverWasDrawnBefore) {
     const char* name;
     Draw draw;
   } draws[] = {{"lit", Lit},
+               {"lit from the side", LitFromTheSide},
                {"lit by vertex colour", LitByVertexColour},
                {"lit otherwise", LitOtherwise},
+               {"lit again", LitAgain},
                {"particle", Particle},
                {"other particle", OtherParticle},
                {"other texture", OtherTexture},
@@ -678,7 +698,7 @@ TEST_F(GLDeviceOrderTest, EveryDrawLooksTheSameWhateverWasDrawnBefore) {
     HeadlessGLWindow window;
     ASSERT_TRUE(window.Open("test"));
     Device* d = window.device;
-    Textures t{Checker(d, 0xFFFFFFFF, 0x80FF8000), Checker(d, 0xFF2040FF, 0xFFFFFF00)};
+    Textures t{First(d), Checker(d, 0xFF2040FF, 0xFFFFFF00)};
     d->BeginScene();
     const std::vector<uint32_t> alone = Picture(d, t, after.draw);
     ASSERT_EQ(alone.size(), 800u * 600u);
