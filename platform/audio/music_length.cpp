@@ -1,5 +1,6 @@
 #include "platform/audio/music_length.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -100,7 +101,9 @@ bool MusicFileLengthMs(const std::string& path, uint32_t* ms) {
                                 pcm.wf.nAvgBytesPerSec);
     return true;
   }
-  std::vector<uint8_t> bytes(head, head + got);
+  std::vector<uint8_t> bytes;
+  bytes.reserve(std::max(OpenFileSize(file), got));  // one buffer rather than a copy at every doubling
+  bytes.assign(head, head + got);
   unsigned char chunk[65536];
   size_t n;
   while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);

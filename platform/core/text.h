@@ -21,3 +21,6 @@ std::string ResolveGamePath(std::string_view gamePath);
 
 // fopen on a game path (binary modes only; text-mode reading is done by the callers' own readers).
 FILE* OpenGameFile(std::string_view gamePath, const char* mode);
+// The size of an open file in bytes, for reserving a buffer before reading it whole; 0 when it cannot be
+// told (a pipe). Leaves the file at its start.
+size_t OpenFileSize(FILE* f);

@@ -28,11 +28,15 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
 // Tokens. Separators (',' ';') carry no information for the records we read, so the lexer drops them and
 // every record becomes a flat list of values.
 
-enum class Tok { Word, String, LBrace, RBrace, Guid };
+enum class Tok : uint8_t { Word, String, LBrace, RBrace, Guid };
 
+// 16 bytes rather than 24 with a view: a model has about one token for every six bytes of text.
 struct Token {
+  Token(Tok k, std::string_view t) : data(t.data()), size(static_cast<uint32_t>(t.size())), kind(k) {}
+  std::string_view text() const { return {data, size}; }
+  const char* data;
+  uint32_t size;
   Tok kind;
-  std::string_view text;
 };
 
 bool IsDelimiter(char c) {
@@ -94,9 +98,12 @@ bool IsNumberWord(std::string_view w) {
 // ---------------------------------------------------------------------------------------------------------
 // Data objects.
 
+// 16 bytes rather than a view's 24: a model is mostly values. Files are below 4 GiB.
 struct Value {
-  std::string_view text;
+  const char* data;
+  uint32_t size;
   bool isString;
+  std::string_view text() const { return {data, size}; }
 };
 
 struct Node {
@@ -109,13 +116,13 @@ struct Node {
 
 class Parser {
  public:
-  Parser(const std::vector<Token>& t, std::string* error) : t_(t), error_(error) {}
+  Parser(const std::vector<Token>& t, std::string* error) : t_(t), error_(error), pending_(kMaxDepth + 1) {}
 
   bool ParseFile(std::vector<Node>* top) {
     while (p_ < t_.size()) {
       const Token& tok = t_[p_];
-      if (tok.kind != Tok::Word || IsNumberWord(tok.text)) return Fail("expected an object");
-      if (tok.text == "template") {
+      if (tok.kind != Tok::Word || IsNumberWord(tok.text())) return Fail("expected an object");
+      if (tok.text() == "template") {
         if (!SkipTemplate()) return false;
         continue;
       }
@@ -149,19 +156,24 @@ class Parser {
   // At a Word that starts an object: Type [Name] { [<guid>] members }.
   bool ParseObject(Node* node, int depth) {
     if (depth > kMaxDepth) return Fail("objects nested too deeply");
-    node->type = t_[p_++].text;
-    if (p_ < t_.size() && t_[p_].kind == Tok::Word) node->name = t_[p_++].text;
+    node->type = t_[p_++].text();
+    if (p_ < t_.size() && t_[p_].kind == Tok::Word) node->name = t_[p_++].text();
     if (p_ >= t_.size() || t_[p_].kind != Tok::LBrace) return Fail("object without '{'");
     ++p_;
+    // The values gather in a list kept for this depth and go to the node in one allocation of their size:
+    // growing each node's own list would allocate (and touch) about twice the memory.
+    std::vector<Value>& values = pending_[depth];
+    values.clear();
     while (true) {
       if (p_ >= t_.size()) return Fail("missing '}'");
       const Token& tok = t_[p_];
       switch (tok.kind) {
         case Tok::RBrace:
           ++p_;
+          node->values.assign(values.begin(), values.end());
           return true;
         case Tok::String:
-          node->values.push_back({tok.text, true});
+          values.push_back(MakeValue(tok, true));
           ++p_;
           break;
         case Tok::Guid:
@@ -174,7 +186,7 @@ class Parser {
           ref.isReference = true;
           while (p_ < t_.size() && t_[p_].kind != Tok::RBrace) {
             if (t_[p_].kind == Tok::Word && ref.name.empty()) {
-              ref.name = t_[p_].text;
+              ref.name = t_[p_].text();
             } else if (t_[p_].kind != Tok::Guid) {
               return Fail("bad reference");
             }
@@ -186,8 +198,8 @@ class Parser {
           break;
         }
         case Tok::Word:
-          if (IsNumberWord(tok.text)) {
-            node->values.push_back({tok.text, false});
+          if (IsNumberWord(tok.text())) {
+            values.push_back(MakeValue(tok, false));
             ++p_;
           } else {
             bool nested = (p_ + 1 < t_.size() && t_[p_ + 1].kind == Tok::LBrace) ||
@@ -201,9 +213,14 @@ class Parser {
     }
   }
 
+  static Value MakeValue(const Token& tok, bool isString) {
+    return {tok.data, tok.size, isString};
+  }
+
   const std::vector<Token>& t_;
   std::string* error_;
   size_t p_ = 0;
+  std::vector<std::vector<Value>> pending_;  // by depth, 1 to kMaxDepth
 };
 
 // ---------------------------------------------------------------------------------------------------------
@@ -217,7 +234,7 @@ class Reader {
 
   bool Uint(DWORD* out) {
     if (!More(false)) return false;
-    std::string_view t = v_[i_++].text;
+    std::string_view t = v_[i_++].text();
     if (!t.empty() && t[0] == '+') t.remove_prefix(1);
     uint64_t x = 0;
     auto r = std::from_chars(t.data(), t.data() + t.size(), x);
@@ -228,7 +245,7 @@ class Reader {
 
   bool Float(float* out) {
     if (!More(false)) return false;
-    std::string_view t = v_[i_++].text;
+    std::string_view t = v_[i_++].text();
     if (!t.empty() && t[0] == '+') t.remove_prefix(1);
     float x = 0;
     auto r = std::from_chars(t.data(), t.data() + t.size(), x, std::chars_format::general);
@@ -248,7 +265,7 @@ class Reader {
 
   bool String(std::string* out) {
     if (!More(true)) return false;
-    *out = std::string(v_[i_++].text);
+    *out = std::string(v_[i_++].text());
     return true;
   }
 
@@ -763,6 +780,10 @@ std::vector<DWORD> MeshData::Adjacency() const {
 
 bool ReadScene(std::string_view contents, Scene* scene, std::string* error) {
   *scene = Scene();
+  if (contents.size() > 0xFFFFFFFFu) {  // tokens and values keep 32-bit lengths
+    *error = "larger than 4 GiB";
+    return false;
+  }
   if (!ReadHeader(contents, error)) return false;
   std::vector<Token> tokens;
   if (!Tokenize(contents.substr(16), &tokens, error)) return false;
