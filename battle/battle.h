@@ -261,6 +261,7 @@ class Battle : public BaseScene {
  private:
   // ---- Steps of the set-up (GameInit), in its order ----
   void ReadUnits(const BYTE* charaS, int mode);
+  void PrefetchFieldFiles();
   void LoadFieldModels();
   void LoadPictures();
   void CreateFontsAndSprite();

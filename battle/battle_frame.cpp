@@ -1,8 +1,14 @@
 // The battle's life cycle: set-up, the update of one frame, the frame itself with the hand-over, tear-down.
 #include "battle/battle.h"
 
+#include <iterator>
+#include <string>
+#include <vector>
+
 #include "platform/audio/mci.h"
 #include "platform/core/text.h"
+#include "platform/gfx/texture_file.h"
+#include "platform/mesh/mesh.h"
 #include "skinmesh/skinmesh.h"
 
 namespace {
@@ -46,6 +52,7 @@ int Battle::GameInit(BYTE* charaS, int stage, int mode) {
   if (mode > MODE_HARD) mode = MODE_HARD;
 
   Input.InputInit(this);
+  PrefetchFieldFiles();
   InitMapLoad();
   ReadUnits(charaS, mode);
   LoadFieldModels();
@@ -79,25 +86,44 @@ void Battle::ReadUnits(const BYTE* charaS, int mode) {
   DataMissing = !InitChardataLoad(lpCharData, CharNum) || !CheckSkillData();
 }
 
+namespace {
+
+// The field's models and the battle's pictures, in the order they are loaded.
+const char* const kFieldModelFiles[] = {"XFILE/Point.x", "XFILE/Cursor.x", "XFILE/select.x",
+                                        "XFILE/Tree.x",  "XFILE/mori.x",   "XFILE/move.x"};
+const char* const kPictureFiles[] = {"BMP/Ground3.jpg", "BMP/hs3.jpg",      "BMP/Menu.png",
+                                     "BMP/Help.png",    "BMP/status.bmp",   "BMP/cutin2.bmp",
+                                     "BMP/StartEnd.png", "BMP/face.png.",   "BMP/Effect.png."};
+
+}  // namespace
+
+// While the units load, one thread parses the field's models and the picture decoders take the pictures,
+// each in the order of the loads below, which keep their order and take each file as it is ready.
+void Battle::PrefetchFieldFiles() {
+  PrefetchModelFiles(std::vector<std::string>(std::begin(kFieldModelFiles), std::end(kFieldModelFiles)));
+  for (const char* file : kPictureFiles) PrefetchImageFiles({file});
+}
+
 void Battle::LoadFieldModels() {
-  LoadMesh(&PointMesh, "XFILE/Point.x");
-  LoadMesh(&CursorMesh, "XFILE/Cursor.x");
-  LoadMesh(&SelectMesh, "XFILE/select.x");
-  LoadMesh(&TreeMesh, "XFILE/Tree.x");
-  LoadMesh(&MoriMesh, "XFILE/mori.x");
-  LoadMesh(&MoveMesh, "XFILE/move.x");
+  XFILE* const meshes[] = {&PointMesh, &CursorMesh, &SelectMesh, &TreeMesh, &MoriMesh, &MoveMesh};
+  for (size_t i = 0; i < std::size(meshes); ++i) LoadMesh(meshes[i], kFieldModelFiles[i]);
 }
 
 void Battle::LoadPictures() {
-  LoadText(&lpGroundTex, "BMP/Ground3.jpg", 1024, 1024, 0);
-  LoadText(&lpWallTex, "BMP/hs3.jpg", 256, 256, 0);
-  LoadText(&lpMenuTex, "BMP/Menu.png", 512, 512, 0xFFFF00FF);
-  LoadText(&lpHelpTex, "BMP/Help.png", 512, 256, 0xFFFF00FF);
-  LoadText(&lpStatusTex, "BMP/status.bmp", 1024, 1024, 0xFFFF00FF);
-  LoadText(&lpCutinTex, "BMP/cutin2.bmp", 1024, 512, 0xFFFF00FF);
-  LoadText(&lpStartEndTex, "BMP/StartEnd.png", 1024, 1024, 0xFFFF00FF);
-  LoadText(&lpFaceTex, "BMP/face.png.", 2048, 512, 0);
-  LoadText(&lpEffectTex, "BMP/Effect.png.", 1024, 1024, 0xFFFF00FF);
+  const struct {
+    LPDIRECT3DTEXTURE9* texture;
+    int width, height;
+    D3DCOLOR key;
+  } pictures[] = {
+      {&lpGroundTex, 1024, 1024, 0},          {&lpWallTex, 256, 256, 0},
+      {&lpMenuTex, 512, 512, 0xFFFF00FF},     {&lpHelpTex, 512, 256, 0xFFFF00FF},
+      {&lpStatusTex, 1024, 1024, 0xFFFF00FF}, {&lpCutinTex, 1024, 512, 0xFFFF00FF},
+      {&lpStartEndTex, 1024, 1024, 0xFFFF00FF}, {&lpFaceTex, 2048, 512, 0},
+      {&lpEffectTex, 1024, 1024, 0xFFFF00FF},
+  };
+  static_assert(std::size(pictures) == std::size(kPictureFiles));
+  for (size_t i = 0; i < std::size(pictures); ++i)
+    LoadText(pictures[i].texture, kPictureFiles[i], pictures[i].width, pictures[i].height, pictures[i].key);
 }
 
 void Battle::CreateFontsAndSprite() {

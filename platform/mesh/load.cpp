@@ -2,15 +2,19 @@
 // frame helpers.
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <list>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/core/log.h"
 #include "platform/core/text.h"
@@ -28,6 +32,8 @@ bool ReadWholeFile(const char* path, std::string* out, std::string* why) {
     *why = std::string("cannot open: ") + std::strerror(errno);
     return false;
   }
+  // One buffer of the file's size, so that a large model is not copied (and its pages touched) as it grows.
+  out->reserve(out->size() + OpenFileSize(f));
   char buf[65536];
   size_t n;
   while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out->append(buf, n);
@@ -42,7 +48,8 @@ bool ReadWholeFile(const char* path, std::string* out, std::string* why) {
 // game sees. Bounded by the size of the text kept; the least recently used go first.
 class SceneCache {
  public:
-  std::shared_ptr<const xfile::Scene> Parse(std::string_view contents, std::string* why) {
+  // `owned`, when given, holds the same bytes as `contents` and may be taken instead of copied.
+  std::shared_ptr<const xfile::Scene> Parse(std::string_view contents, std::string* owned, std::string* why) {
     const size_t hash = std::hash<std::string_view>{}(contents);
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -57,8 +64,9 @@ class SceneCache {
     if (!xfile::ReadScene(contents, scene.get(), why)) return nullptr;
     if (contents.size() > kMaxBytes / 4) return scene;
     std::lock_guard<std::mutex> lock(mutex_);
-    entries_.push_front(Entry{hash, std::string(contents), scene});
-    bytes_ += contents.size();
+    const size_t size = contents.size();
+    entries_.push_front(Entry{hash, owned ? std::move(*owned) : std::string(contents), scene});
+    bytes_ += size;
     while (bytes_ > kMaxBytes) {
       bytes_ -= entries_.back().contents.size();
       entries_.pop_back();
@@ -78,9 +86,30 @@ class SceneCache {
   size_t bytes_ = 0;
 };
 
-std::shared_ptr<const xfile::Scene> ParseScene(std::string_view contents, std::string* why) {
+// The parse of `contents`; a file load gives its own copy of the text as `owned` (same bytes) for the cache
+// to keep rather than copy, and must not use it afterwards.
+std::shared_ptr<const xfile::Scene> ParseScene(std::string_view contents, std::string* owned, std::string* why) {
   static SceneCache cache;
-  return cache.Parse(contents, why);
+  return cache.Parse(contents, owned, why);
+}
+
+// Model files being read and parsed ahead of their load, by path. The parse lands in the scene cache, so
+// the load itself reads the file again and finds its scene there while the file holds the same bytes.
+std::mutex g_prefetchMutex;
+std::vector<std::pair<std::string, std::shared_future<void>>> g_prefetched;
+std::vector<std::future<void>> g_workers;
+
+// Waits for the prefetch of `file`, if there is one, and forgets it.
+void WaitForPrefetch(const char* file) {
+  std::shared_future<void> pending;
+  {
+    std::lock_guard<std::mutex> lock(g_prefetchMutex);
+    auto it = std::find_if(g_prefetched.begin(), g_prefetched.end(), [file](const auto& p) { return p.first == file; });
+    if (it == g_prefetched.end()) return;
+    pending = it->second;
+    g_prefetched.erase(it);
+  }
+  pending.wait();
 }
 
 DWORD MeshFvf(bool colors) { return D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1 | (colors ? D3DFVF_DIFFUSE : 0); }
@@ -133,9 +162,9 @@ void CollectMeshes(const xfile::Frame& f, const Matrix& parent, std::vector<std:
   for (const xfile::Frame& c : f.children) CollectMeshes(c, combined, out);
 }
 
-HRESULT LoadStatic(std::string_view contents, DWORD options, Device* device, Buffer** adjacency, Buffer** materials,
+HRESULT LoadStatic(std::string_view contents, std::string* owned, DWORD options, Device* device, Buffer** adjacency, Buffer** materials,
                    Buffer** effectInstances, DWORD* numMaterials, Mesh** mesh, std::string* why) {
-  const std::shared_ptr<const xfile::Scene> parsed = ParseScene(contents, why);
+  const std::shared_ptr<const xfile::Scene> parsed = ParseScene(contents, owned, why);
   if (!parsed) return E_FAIL;
   const xfile::Scene& scene = *parsed;
   std::vector<std::pair<const xfile::MeshData*, Matrix>> parts;
@@ -353,9 +382,9 @@ HRESULT MakeController(const xfile::Scene& scene, D3DXFRAME* root, AnimationCont
   return S_OK;
 }
 
-HRESULT LoadHierarchy(std::string_view contents, DWORD options, Device* device, ID3DXAllocateHierarchy* alloc,
+HRESULT LoadHierarchy(std::string_view contents, std::string* owned, DWORD options, Device* device, ID3DXAllocateHierarchy* alloc,
                       D3DXFRAME** root, AnimationController** controller, std::string* why) {
-  const std::shared_ptr<const xfile::Scene> parsed = ParseScene(contents, why);
+  const std::shared_ptr<const xfile::Scene> parsed = ParseScene(contents, owned, why);
   if (!parsed) return E_FAIL;
   const xfile::Scene& scene = *parsed;
   if (scene.roots.empty()) {
@@ -388,7 +417,7 @@ HRESULT LoadHierarchy(std::string_view contents, DWORD options, Device* device, 
 }
 
 // The loads from memory, with the reason of a failure for the loads from a file to report.
-HRESULT LoadMeshFromMemory(const void* data, DWORD size, DWORD options, Device* device, Buffer** adjacency,
+HRESULT LoadMeshFromMemory(const void* data, DWORD size, std::string* owned, DWORD options, Device* device, Buffer** adjacency,
                            Buffer** materials, Buffer** effectInstances, DWORD* numMaterials, Mesh** mesh,
                            std::string* why) {
   if (adjacency) *adjacency = nullptr;
@@ -399,7 +428,7 @@ HRESULT LoadMeshFromMemory(const void* data, DWORD size, DWORD options, Device* 
   *mesh = nullptr;
   if (!data && size) return D3DERR_INVALIDCALL;
   try {
-    return LoadStatic(std::string_view(static_cast<const char*>(data), size), options, device, adjacency, materials,
+    return LoadStatic(std::string_view(static_cast<const char*>(data), size), owned, options, device, adjacency, materials,
                       effectInstances, numMaterials, mesh, why);
   } catch (const std::bad_alloc&) {
     *why = "out of memory";
@@ -407,7 +436,7 @@ HRESULT LoadMeshFromMemory(const void* data, DWORD size, DWORD options, Device* 
   }
 }
 
-HRESULT LoadHierarchyFromMemory(const void* data, DWORD size, DWORD options, Device* device,
+HRESULT LoadHierarchyFromMemory(const void* data, DWORD size, std::string* owned, DWORD options, Device* device,
                                 ID3DXAllocateHierarchy* alloc, void* userDataLoader, D3DXFRAME** root,
                                 AnimationController** controller, std::string* why) {
   if (controller) *controller = nullptr;
@@ -415,7 +444,7 @@ HRESULT LoadHierarchyFromMemory(const void* data, DWORD size, DWORD options, Dev
   *root = nullptr;
   if (!alloc || userDataLoader || (!data && size)) return D3DERR_INVALIDCALL;
   try {
-    return LoadHierarchy(std::string_view(static_cast<const char*>(data), size), options, device, alloc, root,
+    return LoadHierarchy(std::string_view(static_cast<const char*>(data), size), owned, options, device, alloc, root,
                          controller, why);
   } catch (const std::bad_alloc&) {
     *why = "out of memory";
@@ -430,6 +459,7 @@ bool ReadModelFile(const char* file, std::string* contents) {
     LogFailure("model", "", "no file name given");
     return false;
   }
+  WaitForPrefetch(file);
   std::string why;
   if (!ReadWholeFile(file, contents, &why)) {
     LogFailure("model", file, why);
@@ -449,10 +479,37 @@ void LogModelFailure(const char* file, HRESULT hr, const std::string& why) {
 
 }  // namespace
 
+void PrefetchModelFiles(const std::vector<std::string>& files) {
+  std::vector<std::pair<std::string, std::promise<void>>> work;
+  std::lock_guard<std::mutex> lock(g_prefetchMutex);
+  for (const std::string& path : files) {
+    auto same = [&](const auto& p) { return p.first == path; };
+    if (path.empty() || std::any_of(g_prefetched.begin(), g_prefetched.end(), same) ||
+        std::any_of(work.begin(), work.end(), same))
+      continue;
+    work.emplace_back(path, std::promise<void>());
+    g_prefetched.emplace_back(path, work.back().second.get_future().share());
+  }
+  if (work.empty()) return;
+  // One thread for the list, in its order. Failures stay quiet here: the load parses again and says why.
+  auto parseAll = [work = std::move(work)]() mutable {
+    for (auto& [path, done] : work) {
+      std::string contents, why;
+      try {
+        if (ReadWholeFile(path.c_str(), &contents, &why)) ParseScene(contents, &contents, &why);
+      } catch (const std::bad_alloc&) {
+      }
+      done.set_value();
+    }
+  };
+  std::erase_if(g_workers, [](const std::future<void>& w) { return w.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+  g_workers.push_back(std::async(std::launch::async, std::move(parseAll)));
+}
+
 HRESULT D3DXLoadMeshFromXInMemory(const void* data, DWORD size, DWORD options, Device* device, Buffer** adjacency,
                                   Buffer** materials, Buffer** effectInstances, DWORD* numMaterials, Mesh** mesh) {
   std::string why;
-  return LoadMeshFromMemory(data, size, options, device, adjacency, materials, effectInstances, numMaterials, mesh,
+  return LoadMeshFromMemory(data, size, nullptr, options, device, adjacency, materials, effectInstances, numMaterials, mesh,
                             &why);
 }
 
@@ -468,7 +525,7 @@ HRESULT D3DXLoadMeshFromXA(const char* file, DWORD options, Device* device, Buff
     return E_FAIL;
   }
   std::string why;
-  const HRESULT hr = LoadMeshFromMemory(contents.data(), static_cast<DWORD>(contents.size()), options, device,
+  const HRESULT hr = LoadMeshFromMemory(contents.data(), static_cast<DWORD>(contents.size()), &contents, options, device,
                                         adjacency, materials, effectInstances, numMaterials, mesh, &why);
   LogModelFailure(file, hr, why);
   return hr;
@@ -478,7 +535,7 @@ HRESULT D3DXLoadMeshHierarchyFromXInMemory(const void* data, DWORD size, DWORD o
                                            ID3DXAllocateHierarchy* alloc, void* userDataLoader, D3DXFRAME** root,
                                            AnimationController** controller) {
   std::string why;
-  return LoadHierarchyFromMemory(data, size, options, device, alloc, userDataLoader, root, controller, &why);
+  return LoadHierarchyFromMemory(data, size, nullptr, options, device, alloc, userDataLoader, root, controller, &why);
 }
 
 HRESULT D3DXLoadMeshHierarchyFromXA(const char* file, DWORD options, Device* device, ID3DXAllocateHierarchy* alloc,
@@ -490,7 +547,7 @@ HRESULT D3DXLoadMeshHierarchyFromXA(const char* file, DWORD options, Device* dev
     return E_FAIL;
   }
   std::string why;
-  const HRESULT hr = LoadHierarchyFromMemory(contents.data(), static_cast<DWORD>(contents.size()), options, device,
+  const HRESULT hr = LoadHierarchyFromMemory(contents.data(), static_cast<DWORD>(contents.size()), &contents, options, device,
                                              alloc, userDataLoader, root, controller, &why);
   LogModelFailure(file, hr, why);
   return hr;

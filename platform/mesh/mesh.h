@@ -5,6 +5,7 @@
 // per face) and one attribute id per face. Drawing goes through the device it was created on.
 #pragma once
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "platform/core/math.h"
@@ -156,6 +157,12 @@ HRESULT D3DXLoadMeshFromXA(const char* file, DWORD options, Device* device, Buff
 // The same from file contents in memory.
 HRESULT D3DXLoadMeshFromXInMemory(const void* data, DWORD size, DWORD options, Device* device, Buffer** adjacency,
                                   Buffer** materials, Buffer** effectInstances, DWORD* numMaterials, Mesh** mesh);
+
+// Starts reading and parsing the named .x files, one after the other on another thread. A later load of
+// the same path (as written here) waits for that parse and uses it when the file still holds the same
+// bytes, so the parsing overlaps whatever the caller does meanwhile. Nothing is logged ahead: a file that
+// cannot be read or parsed is reported by its load, as without the prefetch.
+void PrefetchModelFiles(const std::vector<std::string>& files);
 
 // Vertex normals from the faces around each vertex (unit face normals summed, then normalised; a vertex
 // no face uses gets a zero normal). The mesh must have normals in its layout. The adjacency is not needed.

@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "mesh_test_util.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/recording_device.h"
 
 namespace {
@@ -199,6 +201,55 @@ TEST(StaticLoad, ReloadFollowsTheFileNotAnEarlierParse) {
   EXPECT_EQ(faces[0], 1u);
   EXPECT_EQ(faces[1], 2u);
   EXPECT_EQ(faces[2], 1u);
+}
+
+// Models parsed ahead on another thread load exactly as without it: the same mesh, the same failures
+// logged by the load itself, and a file rewritten after the prefetch loads as it now is.
+TEST(StaticLoad, PrefetchedModelsLoadAsWithout) {
+  const std::string rewritten = ::testing::TempDir() + "prefetch_test.x", broken = ::testing::TempDir() + "broken_test.x";
+  auto write = [](const std::string& path, const char* text) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs(text, f);
+    std::fclose(f);
+  };
+  write(rewritten, "xof 0303txt 0032\nMesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; }\n");
+  write(broken, "xof 0303txt 0032\nMesh { 3; 0;0;0;, 1;0;0;; }\n");
+  struct Result {
+    HRESULT hr;
+    std::vector<unsigned char> vertices;
+    std::vector<std::string> log;
+  };
+  auto load = [](const std::string& path) {
+    LogCapture log;
+    Loaded l(path.c_str());
+    Result r{l.hr, {}, {}};
+    if (l.mesh) r.vertices.assign(l.mesh->VertexData(), l.mesh->VertexData() + l.mesh->GetNumVertices() * 32);
+    r.log = log.Lines();
+    return r;
+  };
+  const std::vector<std::string> files = {"x/static_scene.x", "x/no_such_model.x", broken};
+  std::vector<Result> plain;
+  for (const std::string& f : files) plain.push_back(load(f));
+  PrefetchModelFiles({files[0], files[1], files[2], rewritten});
+  for (size_t i = 0; i < files.size(); ++i) {
+    SCOPED_TRACE(files[i]);
+    const Result r = load(files[i]);
+    EXPECT_EQ(r.hr, plain[i].hr);
+    EXPECT_EQ(r.vertices, plain[i].vertices);
+    EXPECT_EQ(r.log, plain[i].log);
+  }
+  EXPECT_EQ(plain[0].hr, S_OK);
+  EXPECT_EQ(plain[1].log.size(), 1u);
+  EXPECT_EQ(plain[2].log.size(), 1u);
+  write(rewritten, "xof 0303txt 0032\nMesh { 4; 0;0;0;, 1;0;0;, 1;1;0;, 0;1;0;; 1; 4;0,1,2,3;; }\n");
+  {
+    Loaded l(rewritten.c_str());
+    ASSERT_EQ(l.hr, S_OK);
+    EXPECT_EQ(l.mesh->GetNumFaces(), 2u);
+  }
+  std::remove(rewritten.c_str());
+  std::remove(broken.c_str());
 }
 
 }  // namespace
