@@ -1,6 +1,7 @@
 #include "platform/win/window.h"
 
 #include <SDL.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <atomic>
@@ -170,8 +171,30 @@ void Pump() {
 // ---------------------------------------------------------------------------------------------------------
 // Host
 
+namespace {
+
+// A load makes and drops many large buffers (file contents, decoded pictures, texture copies, a model's
+// parse tables). By default glibc maps each one above a moving threshold afresh and gives each thread an
+// arena of its own, so every load touches new pages, and the first touch of a page is a large part of a
+// battle's start on software GL. Kept in the one shared heap, a freed buffer is reused by the next one;
+// the heap is not trimmed below 64 MB, which a battle's loading fills again anyway.
+void KeepLargeBuffersInTheHeap() {
+#ifdef __GLIBC__
+  static const bool done = [] {
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    mallopt(M_ARENA_MAX, 1);
+    return true;
+  }();
+  (void)done;
+#endif
+}
+
+}  // namespace
+
 bool HostInit(const HostConfig& config) {
   g_config = config;
+  KeepLargeBuffersInTheHeap();
   if (config.headless && !std::getenv("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
   // Closing the window is reported once, as a close request; SDL's quit then only stands for a signal.
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
