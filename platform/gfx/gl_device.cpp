@@ -579,13 +579,7 @@ bool GLDevice::Textured(DWORD fvf) const {
   return texture_ && texture_->Owner() == this && tss_[0][D3DTSS_COLOROP] != D3DTOP_DISABLE && (fvf & D3DFVF_TEX1);
 }
 
-bool GLDevice::ArgAlphaIsOne(DWORD arg, DWORD fvf, UINT first, UINT count) const {
-  const auto vertexAlphaIsOne = [&] {
-    if (!(fvf & D3DFVF_DIFFUSE)) return true;  // drawn with an opaque white colour
-    for (UINT i = first; i < first + count; ++i)
-      if (colors_[static_cast<size_t>(i) * 4 + 3] != 0xFF) return false;
-    return true;
-  };
+bool GLDevice::ArgAlphaIsOne(DWORD arg, DWORD fvf) const {
   switch (arg) {  // with a modifier (complement, replicate) the argument is not the plain alpha
     case D3DTA_TEXTURE: {
       // A border sampled outside the picture is transparent whatever the texels hold.
@@ -595,22 +589,20 @@ bool GLDevice::ArgAlphaIsOne(DWORD arg, DWORD fvf, UINT first, UINT count) const
     }
     case D3DTA_DIFFUSE:
     case D3DTA_CURRENT:  // the diffuse colour at the first stage
-      if (!rs_[D3DRS_LIGHTING] || (rs_[D3DRS_COLORVERTEX] && (fvf & D3DFVF_DIFFUSE))) return vertexAlphaIsOne();
+      if (!rs_[D3DRS_LIGHTING] || (rs_[D3DRS_COLORVERTEX] && (fvf & D3DFVF_DIFFUSE))) return vertexAlphaOne_;
       return material_.Diffuse.a >= 1.0f;  // lit alpha is the material's, clamped
     default:
       return false;
   }
 }
 
-bool GLDevice::AlphaIsOne(DWORD fvf, UINT first, UINT count) const {
-  if (!Textured(fvf)) return ArgAlphaIsOne(D3DTA_DIFFUSE, fvf, first, count);
+bool GLDevice::AlphaIsOne(DWORD fvf) const {
+  if (!textured_) return ArgAlphaIsOne(D3DTA_DIFFUSE, fvf);
   const DWORD* t = tss_[0];
   switch (t[D3DTSS_ALPHAOP]) {
-    case D3DTOP_SELECTARG1: return ArgAlphaIsOne(t[D3DTSS_ALPHAARG1], fvf, first, count);
-    case D3DTOP_SELECTARG2: return ArgAlphaIsOne(t[D3DTSS_ALPHAARG2], fvf, first, count);
-    case D3DTOP_MODULATE:
-      return ArgAlphaIsOne(t[D3DTSS_ALPHAARG1], fvf, first, count) &&
-             ArgAlphaIsOne(t[D3DTSS_ALPHAARG2], fvf, first, count);
+    case D3DTOP_SELECTARG1: return ArgAlphaIsOne(t[D3DTSS_ALPHAARG1], fvf);
+    case D3DTOP_SELECTARG2: return ArgAlphaIsOne(t[D3DTSS_ALPHAARG2], fvf);
+    case D3DTOP_MODULATE: return ArgAlphaIsOne(t[D3DTSS_ALPHAARG1], fvf) && ArgAlphaIsOne(t[D3DTSS_ALPHAARG2], fvf);
     default: return false;
   }
 }
@@ -684,6 +676,7 @@ bool GLDevice::SetUpArrays(DWORD fvf, const uint8_t* v, UINT stride, UINT first,
   if (fvf & D3DFVF_DIFFUSE) {
     // 0xAARRGGBB words to R, G, B, A bytes.
     colors_.assign(static_cast<size_t>(end) * 4, 0);
+    uint8_t alpha = 0xFF;
     for (UINT i = first; i < end; ++i) {
       uint32_t c;
       std::memcpy(&c, v + static_cast<size_t>(i) * stride + colorOffset, 4);
@@ -692,7 +685,9 @@ bool GLDevice::SetUpArrays(DWORD fvf, const uint8_t* v, UINT stride, UINT first,
       o[1] = static_cast<uint8_t>(c >> 8);
       o[2] = static_cast<uint8_t>(c);
       o[3] = static_cast<uint8_t>(c >> 24);
+      alpha &= o[3];
     }
+    vertexAlphaOne_ = alpha == 0xFF;
     sent_.colorWhite = false;
     glEnableClientState(GL_COLOR_ARRAY);
     glColorPointer(4, GL_UNSIGNED_BYTE, 0, colors_.data());
@@ -700,6 +695,7 @@ bool GLDevice::SetUpArrays(DWORD fvf, const uint8_t* v, UINT stride, UINT first,
     glDisableClientState(GL_COLOR_ARRAY);
     if (!sent_.colorWhite) glColor4f(1, 1, 1, 1);
     sent_.colorWhite = true;
+    vertexAlphaOne_ = true;
   }
 
   if ((fvf & D3DFVF_TEX1) && textured_) {
@@ -745,7 +741,7 @@ HRESULT GLDevice::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* i
   // source unchanged, so it is left off there and the rasteriser does not read back every pixel it covers.
   if (rs_[D3DRS_ALPHABLENDENABLE] && rs_[D3DRS_SRCBLEND] == D3DBLEND_SRCALPHA &&
       rs_[D3DRS_DESTBLEND] == D3DBLEND_INVSRCALPHA && rs_[D3DRS_BLENDOP] == D3DBLENDOP_ADD &&
-      AlphaIsOne(fvf, first, last - first + 1))
+      AlphaIsOne(fvf))
     glDisable(GL_BLEND);
   if (indices) {
     glDrawElements(mode, static_cast<GLsizei>(count),

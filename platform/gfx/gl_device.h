@@ -40,10 +40,10 @@ class GLDevice : public Device {
   void BindTexture();
   // Whether a draw of this format samples the bound texture.
   bool Textured(DWORD fvf) const;
-  // Whether every fragment of the draw just set up (vertices first .. first + count) has alpha exactly 1,
-  // under which source-alpha blending writes the source colour unchanged.
-  bool AlphaIsOne(DWORD fvf, UINT first, UINT count) const;
-  bool ArgAlphaIsOne(DWORD arg, DWORD fvf, UINT first, UINT count) const;
+  // Whether every fragment of the draw just set up has alpha exactly 1, under which source-alpha blending
+  // writes the source colour unchanged.
+  bool AlphaIsOne(DWORD fvf) const;
+  bool ArgAlphaIsOne(DWORD arg, DWORD fvf) const;
   // Points the GL arrays at `count` vertices starting at `first` (indexes stay valid: arrays start at 0).
   bool SetUpArrays(DWORD fvf, const uint8_t* vertices, UINT stride, UINT first, UINT count);
   HRESULT Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* indices, D3DFORMAT indexFormat,
@@ -83,6 +83,7 @@ class GLDevice : public Device {
   };
   Sent sent_;
   bool textured_ = false;  // the draw being set up samples the texture
+  bool vertexAlphaOne_ = true;  // every vertex colour it reads is opaque (or it has none: opaque white)
   // Per-draw scratch for vertices the device rewrites (blended positions, colours in GL byte order).
   std::vector<float> positions_, normals_;
   std::vector<uint8_t> colors_;
