@@ -180,13 +180,10 @@ namespace {
 // the heap is not trimmed below 64 MB, which a battle's loading fills again anyway.
 void KeepLargeBuffersInTheHeap() {
 #ifdef __GLIBC__
-  static const bool done = [] {
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    mallopt(M_TRIM_THRESHOLD, 64 << 20);
-    mallopt(M_ARENA_MAX, 1);
-    return true;
-  }();
-  (void)done;
+  // Setting the same values again (a later HostInit) changes nothing.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  mallopt(M_ARENA_MAX, 1);
 #endif
 }
 
