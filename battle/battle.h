@@ -290,41 +290,6 @@ class Battle : public BaseScene {
   Battle() = default;
 };
 
-// The opening banner's frame count and fade. Like the other banners' counters they last the whole run; the
-// opening's end, natural or skipped with a click, sets them back to 0 so that every battle opens alike.
-struct StartBannerCounters {
-  int16_t Cnt = 0;
-  int16_t Alpha = 0;
-};
-extern StartBannerCounters RenderStartCounters;
-
-// What the field drawing keeps for the whole run: the pointer and sign spins and the selection ring's pulse
-// go on from one battle into the next, and the move ring reopens from where a phase that closes it left it.
-// The ground's vertex lists are rebuilt every frame; they live here so that a frame allocates nothing.
-struct FieldDrawingState {
-  int16_t PRot = 0;       // ground pointer spin, degrees
-  float regul = 0.02f;    // step of the selection ring's alpha
-  float alpha = 0.5f;     // alpha of the selection ring
-  float MoveRot = 0.0f;   // move ring spin, degrees
-  float Scl = 0.0f;       // move ring radius
-  int16_t SignRot = 0;    // target sign spin, degrees
-  TLVERTEX ground[kFieldCells * kFieldCells * 6];
-  TLVERTEX wall[kFieldCells * 4 * 6];
-};
-extern FieldDrawingState GameRenderProcState;
-
-// The status panel's page slide and fades, kept for the whole run: the slide starts anew with every zoom-in,
-// but the blinking page arrow (alpha3) and the side panel's glide (s, NowPos) carry on across battles.
-struct StatusPanelState {
-  D3DXVECTOR3 gamen{50.0f, 50.0f, 0.0f};   // upper page's place
-  D3DXVECTOR3 gamen2{50.0f, 50.0f, 0.0f};  // lower page's place
-  int alpha2 = 255;                        // fade of the page's text and pictures
-  int alpha3 = 0;                          // blink of the page arrow
-  float s = 0.0f;                          // side panel's glide, 0 .. 1
-  D3DXVECTOR3 NowPos{0.0f, 0.0f, 0.0f};    // side panel's place
-};
-extern StatusPanelState RenderStatusState;
-
 // A battle started without the title: the developer's shortcut, and the tests' way in. Becomes the
 // caller's scene; charaS as for the constructor.
 BaseScene* StartBattleDirectly(CApp* app, const BYTE charaS[4], int stage, int mode);

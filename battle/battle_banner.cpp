@@ -7,17 +7,6 @@
 StartBannerCounters RenderStartCounters;
 BannerRunState BannerRun;
 
-void ResetBattleRunState() {
-  RenderStartCounters = StartBannerCounters{};
-  TargetAreaRun = TargetAreaRunState{};
-  BannerRun = BannerRunState{};
-  CameraRun = CameraRunState{};
-  DamageRun = DamageRunState{};
-  EnemyRun = EnemyRunState{};
-  MenuRun = MenuRunState{};
-  WalkRun = WalkRunState{};
-}
-
 namespace {
 
 D3DCOLOR White(int alpha) { return D3DCOLOR_ARGB(alpha, 255, 255, 255); }

@@ -8,10 +8,6 @@ CameraRunState CameraRun;
 
 namespace {
 
-// Where the camera looked in the last frame: a mode that finds nothing to look at keeps it rather than
-// swinging toward the world's origin for a frame.
-D3DXVECTOR3 LastLook(0.0f, 0.0f, 0.0f);
-
 // The eye (0, 0, dis) behind the centre, turned by pitch and then yaw, both in degrees.
 D3DXVECTOR3 Circle(const D3DXVECTOR3& centre, float rotX, float rotY, float dis) {
   D3DXMATRIX turn, place, m;
@@ -33,11 +29,27 @@ int LastWith(const CHARDATA_2* units, int count, int16_t bit) {
   return found;
 }
 
+// The opening's pan: the eye stays where it is and turns, a little every frame, unless the right button
+// holds it so that the player can look around.
+void Pan(const D3DXVECTOR3& eye, float rotX, float* rotY, D3DXVECTOR3* look) {
+  if (!(GetAsyncKeyState(VK_RBUTTON) & 0x8000)) {
+    *rotY += 0.2f;
+    if (*rotY >= 360.0f) *rotY = 0.0f;
+  }
+  D3DXMATRIX turn, place, m;
+  D3DXMatrixRotationYawPitchRoll(&turn, *rotY * kDegToRad, rotX * kDegToRad, 0.0f);
+  D3DXMatrixTranslation(&place, eye.x, eye.y, eye.z);
+  D3DXMatrixMultiply(&m, &turn, &place);
+  const D3DXVECTOR3 ahead(0.0f, 0.0f, 1.0f);
+  D3DXVec3TransformCoord(look, &ahead, &m);
+}
+
 }  // namespace
 
 void Battle::UpdateCamera(D3DXVECTOR3* LookPos) {
   int& SaveCamera = CameraRun.SaveCamera;
   float& s = CameraRun.s;
+  D3DXVECTOR3& LastLook = CameraRun.LastLook;
 
   if (Camera != SaveCamera) s = 0.0f;
 
@@ -102,20 +114,9 @@ void Battle::UpdateCamera(D3DXVECTOR3* LookPos) {
       }
       break;
     }
-    case CAMERA_START: {
-      // The right button lets the player stop the pan and look around.
-      if (!(GetAsyncKeyState(VK_RBUTTON) & 0x8000)) {
-        RotY += 0.2f;
-        if (RotY >= 360.0f) RotY = 0.0f;
-      }
-      D3DXMATRIX turn, place, m;
-      D3DXMatrixRotationYawPitchRoll(&turn, RotY * kDegToRad, RotX * kDegToRad, 0.0f);
-      D3DXMatrixTranslation(&place, CameraPos.x, CameraPos.y, CameraPos.z);
-      D3DXMatrixMultiply(&m, &turn, &place);
-      const D3DXVECTOR3 ahead(0.0f, 0.0f, 1.0f);
-      D3DXVec3TransformCoord(LookPos, &ahead, &m);
+    case CAMERA_START:
+      Pan(CameraPos, RotX, &RotY, LookPos);
       break;
-    }
     default:
       wrote = false;
       break;

@@ -1,6 +1,7 @@
 // The player's input in the battle: the shared steps, the opening, the selection on the field, the command
 // menu, the status screen and the turn menu.
 #include "battle/input_steps.h"
+#include "battle/run_state.h"
 
 #include "skinmesh/skinmesh.h"
 

@@ -1,6 +1,7 @@
 // Drawing the battle field: backdrop, ground and walls, pointer, units, trees, rings, the attack area and
 // target signs, then the overlay of the phase, help, cut-in and the effects.
 #include "battle/battle.h"
+#include "battle/run_state.h"
 
 #include "skinmesh/skinmesh.h"
 

@@ -3,6 +3,7 @@
 
 #include "battle/battle.h"
 #include "battle/battle_ui.h"
+#include "battle/run_state.h"
 
 namespace {
 

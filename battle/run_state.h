@@ -1,9 +1,14 @@
 // The battle's animation state that lasts the whole run. The game keeps these values from one battle to the
 // next on purpose: a menu's pulse, the pointer's spin or a cut-in stopped half way by the end of a battle go
 // on where they stood when the next battle shows them. Each module owns one record, under the names its
-// code uses; ResetBattleRunState puts all of them back to the program's start, for tests.
+// code uses; ResetBattleRunState puts all of them back to the program's start (ResetRunState of
+// scenes/run_state.h, which every fresh run in a test calls, does so with the result screen's record too).
 #pragma once
 #include <cstdint>
+
+#include "battle/data_files.h"
+#include "battle/records.h"
+#include "platform/core/math.h"
 
 // battle_action: the heading the target area was last placed for. The first set-up of every battle asks
 // for a placing anyway, so an old heading never shows.
@@ -38,6 +43,9 @@ struct CameraRunState {
   bool Changeflg = false;
   float SclX = 1.0f;
   float SclY = 1.0f;
+  // Where the camera looked in the last frame: a mode that finds nothing to look at keeps it rather than
+  // swinging toward the world's origin for a frame.
+  D3DXVECTOR3 LastLook{0.0f, 0.0f, 0.0f};
 };
 extern CameraRunState CameraRun;
 
@@ -76,5 +84,40 @@ struct WalkRunState {
 };
 extern WalkRunState WalkRun;
 
-// Every record above, and the opening banner's counters, back at the program's start.
+// battle_banner: the opening banner's frame count and fade. Like the other banners' counters they last the whole run; the
+// opening's end, natural or skipped with a click, sets them back to 0 so that every battle opens alike.
+struct StartBannerCounters {
+  int16_t Cnt = 0;
+  int16_t Alpha = 0;
+};
+extern StartBannerCounters RenderStartCounters;
+
+// battle_render: what the field drawing keeps for the whole run: the pointer and sign spins and the selection ring's pulse
+// go on from one battle into the next, and the move ring reopens from where a phase that closes it left it.
+// The ground's vertex lists are rebuilt every frame; they live here so that a frame allocates nothing.
+struct FieldDrawingState {
+  int16_t PRot = 0;       // ground pointer spin, degrees
+  float regul = 0.02f;    // step of the selection ring's alpha
+  float alpha = 0.5f;     // alpha of the selection ring
+  float MoveRot = 0.0f;   // move ring spin, degrees
+  float Scl = 0.0f;       // move ring radius
+  int16_t SignRot = 0;    // target sign spin, degrees
+  TLVERTEX ground[kFieldCells * kFieldCells * 6];
+  TLVERTEX wall[kFieldCells * 4 * 6];
+};
+extern FieldDrawingState GameRenderProcState;
+
+// battle_status: the status panel's page slide and fades, kept for the whole run: the slide starts anew with every zoom-in,
+// but the blinking page arrow (alpha3) and the side panel's glide (s, NowPos) carry on across battles.
+struct StatusPanelState {
+  D3DXVECTOR3 gamen{50.0f, 50.0f, 0.0f};   // upper page's place
+  D3DXVECTOR3 gamen2{50.0f, 50.0f, 0.0f};  // lower page's place
+  int alpha2 = 255;                        // fade of the page's text and pictures
+  int alpha3 = 0;                          // blink of the page arrow
+  float s = 0.0f;                          // side panel's glide, 0 .. 1
+  D3DXVECTOR3 NowPos{0.0f, 0.0f, 0.0f};    // side panel's place
+};
+extern StatusPanelState RenderStatusState;
+
+// Every record above back at the program's start.
 void ResetBattleRunState();

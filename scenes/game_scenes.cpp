@@ -9,6 +9,7 @@ SceneTable GameScenes(const BattleShortcut* shortcut) {
   table.title = [](CApp* app) -> BaseScene* { return new Starting(app); };
   table.result = [](CApp* app, int16_t Tarn, int Damage, int16_t Loss, int16_t stage,
                     int16_t mode) -> BaseScene* { return new Result(app, Tarn, Damage, Loss, stage, mode); };
+  table.battle = StartBattleDirectly;
   table.first = table.title;
   table.prepareFirst = PrefetchTitlePictures;
   if (shortcut) {

@@ -5,7 +5,8 @@
 #include <string>
 
 #include "platform/core/log.h"
-#include "scenes/starting.h"
+#include "scenes/run_state.h"
+#include "shell/scene_table.h"
 #include "shell/xfile.h"
 
 namespace {
@@ -106,7 +107,7 @@ int Result::ResultDrawFrame() {
   }
   if (FadeOutEnd == 1) {
     CApp* app = pApp;
-    app->lpScene = new Starting(app);
+    app->lpScene = CreateTitleScene(app);
     End();
     delete this;
     return 0;

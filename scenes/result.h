@@ -16,14 +16,6 @@ enum {
   RESULT_FADEOUT = 6,
 };
 
-// The result screen's state that lasts the whole run: the step of the blinking prompt belongs to the update,
-// not to a screen, and carries its sign from one result screen to the next. Tests start from
-// ResultRunState{}, the program's start.
-struct ResultRunState {
-  int16_t s = 10;
-};
-extern ResultRunState ResultRun;
-
 class Result : public BaseScene {
  public:
   using FrameFunc = int (Result::*)();

@@ -611,9 +611,9 @@ int Starting::LoadDraw() {
   CApp* app = lpCApp;
   BYTE flags[4];
   for (int i = 0; i < 4; ++i) flags[i] = static_cast<BYTE>(charaS[i]);
-  Battle* battle = nullptr;
+  BaseScene* battle = nullptr;
   try {
-    battle = new Battle(app, flags, stage, mode);
+    battle = CreateBattleScene(app, flags, stage, mode);
   } catch (const std::bad_alloc&) {
     // Without a battle there is nothing to go on with: end the program with a failure status, leaving no
     // scene behind that could be run.

@@ -27,6 +27,11 @@ void PrepareFirstScene() {
   if (Scenes.prepareFirst) Scenes.prepareFirst();
 }
 
+BaseScene* CreateBattleScene(CApp* app, const BYTE charaS[4], int stage, int mode) {
+  if (!Scenes.battle) MissingScene("battle");
+  return Scenes.battle(app, charaS, stage, mode);
+}
+
 BaseScene* CreateResultScene(CApp* app, int16_t Tarn, int Damage, int16_t Loss, int16_t stage, int16_t mode) {
   if (!Scenes.result) MissingScene("result");
   return Scenes.result(app, Tarn, Damage, Loss, stage, mode);

@@ -1,7 +1,8 @@
 // Which scene follows which. The shell runs a chain of scenes but knows none of them: the program's entry
 // (and each test fixture that runs scenes) fills this table with their constructors before the first frame.
-// A scene that hands over asks the table for its successor; an entry nobody filled is a wiring fault of
-// the program, and asking for it stops the program loudly instead of ending it as if the player had quit.
+// Every hand-over goes through it: a scene that hands over asks the table for its successor. An entry nobody
+// filled is a wiring fault of the program, and asking for it stops the program loudly instead of ending it
+// as if the player had quit.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -13,6 +14,8 @@ struct SceneTable {
   // Optional: loading of the first scene that needs no window or device (decoding its pictures), started
   // before they are created so that it runs while they are.
   std::function<void()> prepareFirst;
+  // From the title's sortie settings: charaS holds 1 for each hero taking part, in the settings order.
+  std::function<BaseScene*(CApp*, const BYTE charaS[4], int stage, int mode)> battle;
   // After a victory: the turns taken, the damage the heroes took and the heroes lost, for the stage and
   // difficulty played.
   std::function<BaseScene*(CApp*, int16_t Tarn, int Damage, int16_t Loss, int16_t stage, int16_t mode)> result;
@@ -25,5 +28,6 @@ extern SceneTable Scenes;
 BaseScene* CreateFirstScene(CApp* app);
 // Starts the first scene's preparation, if it has one.
 void PrepareFirstScene();
+BaseScene* CreateBattleScene(CApp* app, const BYTE charaS[4], int stage, int mode);
 BaseScene* CreateResultScene(CApp* app, int16_t Tarn, int Damage, int16_t Loss, int16_t stage, int16_t mode);
 BaseScene* CreateTitleScene(CApp* app);

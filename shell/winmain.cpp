@@ -15,12 +15,9 @@ void ReleaseDeviceObjects() {
 
 }  // namespace
 
-int WinMain(HINSTANCE, HINSTANCE, char*, int nCmdshow) {
-  // Creating the window and the device takes a while (the GL driver loads): the first scene's own
-  // preparation runs meanwhile on other threads.
-  PrepareFirstScene();
+bool OpenGameDisplay(int nCmdshow) {
   App.hWnd = CreateGameWindow("KALDO × KALDO", 800, 600, WndFunc);
-  if (!App.hWnd) return 1;  // nothing can be shown without a window; a failed start is not a success
+  if (!App.hWnd) return false;  // nothing can be shown without a window; a failed start is not a success
   ShowWindow(App.hWnd, nCmdshow);
   UpdateWindow(App.hWnd);
   SetFocus(App.hWnd);
@@ -28,7 +25,7 @@ int WinMain(HINSTANCE, HINSTANCE, char*, int nCmdshow) {
   lpD3D = Direct3DCreate9(D3D_SDK_VERSION);
   if (!lpD3D) {
     MessageBoxA(nullptr, "Direct3D の作成に失敗しました。", "ERROR", MB_ICONERROR);
-    return 1;
+    return false;
   }
 
   adapter = 0;
@@ -59,35 +56,54 @@ int WinMain(HINSTANCE, HINSTANCE, char*, int nCmdshow) {
   if (!lpD3DDevice) {
     MessageBoxA(nullptr, "DirectX9が初期化できません。\n未対応のパソコンと思われます。", "ERROR", MB_ICONERROR);
     SafeRelease(lpD3D);
-    return 1;
+    return false;
   }
-
   SetStartupDeviceState(lpD3DDevice);
+  return true;
+}
+
+void StartGame() {
   lpD3DDevice->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &lpBackbuffer);
   timeBeginPeriod(1);
-
   App.lpScene = CreateFirstScene(&App);
+}
 
+LoopPass RunLoopPass() {
+  LoopPass pass;
+  AudioPump();  // music that ended on the game clock posts its notification now
   MSG msg{};
-  int exitCode = 0;
-  for (;;) {
-    AudioPump();  // music that ended on the game clock posts its notification now
-    if (PeekMessageA(&msg)) {
-      if (!GetMessageA(&msg)) {
-        exitCode = static_cast<int>(msg.wParam);
-        break;
-      }
-      TranslateMessage(&msg);
-      DispatchMessageA(&msg);
-    } else {
-      App.Run();
-      if (App.EndFlag) break;
+  if (PeekMessageA(&msg)) {
+    if (!GetMessageA(&msg)) {
+      pass.end = true;
+      pass.exitCode = static_cast<int>(msg.wParam);
+      return pass;
     }
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+    return pass;
   }
+  App.Run();
+  pass.frame = true;
+  pass.end = App.EndFlag != 0;  // a player's quit ends with 0
+  return pass;
+}
 
+void EndGame() {
   ShowCursor(TRUE);
   timeEndPeriod(1);
   ReleaseDeviceObjects();
-  // A player's quit ends with 0; only a posted quit message carries its own code.
-  return exitCode;
+}
+
+int WinMain(HINSTANCE, HINSTANCE, char*, int nCmdshow) {
+  // Creating the window and the device takes a while (the GL driver loads): the first scene's own
+  // preparation runs meanwhile on other threads.
+  PrepareFirstScene();
+  if (!OpenGameDisplay(nCmdshow)) return 1;
+  StartGame();
+  LoopPass pass;
+  do {
+    pass = RunLoopPass();
+  } while (!pass.end);
+  EndGame();
+  return pass.exitCode;
 }

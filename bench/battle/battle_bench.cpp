@@ -20,29 +20,23 @@ namespace {
 
 const BYTE kAllHeroes[4] = {1, 1, 1, 1};
 
-// The device the benchmark draws on, with the shell's start-up state.
+// The device the benchmark draws on, in the shell's start-up state: the program's own window and device,
+// or the null device.
 bool OpenDevice(bool gl) {
   ClockUseVirtual(true, 0);
   AudioSetBackend(AudioBackend::Null);
   App = CApp();
   if (!gl) {
     lpD3DDevice = CreateNullDevice();
-  } else {
-    HostConfig config;
-    config.headless = true;
-    config.paced = false;
-    if (!HostInit(config)) return false;
-    App.hWnd = CreateGameWindow("bench", 800, 600, WndFunc);
-    D3DPRESENT_PARAMETERS params;
-    params.BackBufferWidth = 800;
-    params.BackBufferHeight = 600;
-    params.EnableAutoDepthStencil = TRUE;
-    params.AutoDepthStencilFormat = D3DFMT_D16;
-    if (!App.hWnd || FAILED(CreateDeviceForWindow(App.hWnd, &params, &lpD3DDevice))) return false;
+    lpD3DDevice->SetPacing(false);
+    SetStartupDeviceState(lpD3DDevice);
+    return true;
   }
-  lpD3DDevice->SetPacing(false);
-  SetStartupDeviceState(lpD3DDevice);
-  return true;
+  HostConfig config;
+  config.headless = true;
+  config.fullscreen = false;
+  config.paced = false;
+  return HostInit(config) && OpenGameDisplay(1);
 }
 
 void CloseDevice(bool gl) {
@@ -50,7 +44,7 @@ void CloseDevice(bool gl) {
     static_cast<Battle*>(App.lpScene)->GameEnd();
     delete App.lpScene;
   }
-  SafeRelease(lpD3DDevice);
+  EndGame();
   if (gl) {
     if (App.hWnd) DestroyGameWindow(App.hWnd);
     HostShutdown();

@@ -1,8 +1,8 @@
-// The game's start as the shell makes it, headless: the host and its window, the device with its start-up
-// state, the title scene, and frames until the title's first picture is on screen (its loading included:
-// OpeningInit loads before the first picture). The process's own start (loading its libraries) is not in
-// it; the second benchmark times the game program itself, from its start. Run from anywhere: it works in
-// the game's data folder.
+// The game's start as the shell makes it, headless, through the program's own calls: the title's
+// preparation, the window and the device with its start-up state, the title scene, and passes of the loop
+// until the title's first picture is on screen (its loading included: OpeningInit loads before the first
+// picture). The process's own start (loading its libraries) is not in it; the second benchmark times the
+// game program itself, from its start. Run from anywhere: it works in the game's data folder.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -17,9 +17,10 @@
 
 #include "platform/audio/audio.h"
 #include "platform/core/clock.h"
-#include "platform/gfx/device_factory.h"
+#include "scenes/game_scenes.h"
 #include "scenes/starting.h"
 #include "shell/app.h"
+#include "shell/scene_table.h"
 
 namespace {
 
@@ -37,34 +38,31 @@ void BM_TitleFirstPicture(benchmark::State& state) {
     App = CApp();
     HostConfig config;
     config.headless = true;
+    config.fullscreen = false;
     config.paced = false;
     if (!HostInit(config)) {
       state.SkipWithError("no host");
       return;
     }
-    PrefetchTitlePictures();  // as the program does before its window and device, when it opens with the title
-    App.hWnd = CreateGameWindow("bench", 800, 600, WndFunc);
-    D3DPRESENT_PARAMETERS params;
-    params.BackBufferWidth = 800;
-    params.BackBufferHeight = 600;
-    params.EnableAutoDepthStencil = TRUE;
-    params.AutoDepthStencilFormat = D3DFMT_D16;
-    if (!App.hWnd || FAILED(CreateDeviceForWindow(App.hWnd, &params, &lpD3DDevice))) {
-      state.SkipWithError("no device");
+    // The program's own start, loop and end.
+    Scenes = GameScenes();
+    PrepareFirstScene();
+    if (!OpenGameDisplay(1)) {
+      state.SkipWithError("no window or device");
       return;
     }
-    lpD3DDevice->SetPacing(false);
-    SetStartupDeviceState(lpD3DDevice);
-    auto* title = new Starting(&App);
-    App.lpScene = title;
-    for (int i = 0; i < 100 && lpD3DDevice->FrameCount() == 0; ++i) App.Run();
+    StartGame();
+    for (int i = 0; i < 100 && lpD3DDevice->FrameCount() == 0; ++i) RunLoopPass();
     lpD3DDevice->ReadBackBuffer(&pixels);  // waits until the picture is drawn
 
     state.PauseTiming();
     if (lpD3DDevice->FrameCount() == 0) state.SkipWithError("the title showed nothing");
-    title->OpeningEnd();
-    delete title;
-    SafeRelease(lpD3DDevice);
+    if (auto* title = dynamic_cast<Starting*>(App.lpScene)) {
+      title->OpeningEnd();
+      delete title;
+      App.lpScene = nullptr;
+    }
+    EndGame();
     DestroyGameWindow(App.hWnd);
     HostShutdown();
     App = CApp();

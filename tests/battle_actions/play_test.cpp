@@ -4,24 +4,18 @@
 
 #include "battle/action_data.h"
 #include "battle/battle.h"
-#include "tests/support/headless_game.h"
+#include "tests/support/direct_battle.h"
 #include "platform/audio/audio.h"
 #include "platform/core/clock.h"
 #include "skinmesh/skinmesh.h"
 
 namespace {
 
-class Play : public ::testing::Test {
+class Play : public DirectBattle {
  protected:
   void SetUp() override {
-    StartHeadlessGame(RECT{40, 20, 840, 620});
-    const BYTE charaS[4] = {1, 0, 0, 0};
-    b_ = static_cast<Battle*>(StartBattleDirectly(&App, charaS, 0, MODE_NORMAL));
-  }
-  void TearDown() override {
-    b_->GameEnd();
-    delete b_;
-    EndHeadlessGame();
+    DirectBattle::SetUp();
+    b_ = StartBattle({1, 0, 0, 0}, MODE_NORMAL);
   }
   int BusyEffects() const {
     int n = 0;

@@ -8,27 +8,19 @@
 #include <vector>
 
 #include "battle/battle.h"
-#include "tests/support/headless_game.h"
+#include "battle/run_state.h"
+#include "tests/support/direct_battle.h"
 #include "tests/support/recording_device.h"
 #include "platform/audio/audio.h"
 #include "platform/core/clock.h"
 #include "skinmesh/skinmesh.h"
 
-class BattleOnRecorder : public ::testing::Test {
+class BattleOnRecorder : public DirectBattle {
  protected:
+  Device* MakeDevice() override { return device_ = new RecordingDevice; }
   void SetUp() override {
-    device_ = new RecordingDevice;
-    StartHeadlessGame(RECT{40, 20, 840, 620}, device_);
-    const BYTE heroes[4] = {1, 1, 0, 0};
-    App.lpScene = StartBattleDirectly(&App, heroes, 0, MODE_EASY);
-    b = static_cast<Battle*>(App.lpScene);
-  }
-  void TearDown() override {
-    if (App.lpScene) {
-      static_cast<Battle*>(App.lpScene)->GameEnd();
-      delete App.lpScene;
-    }
-    EndHeadlessGame();
+    DirectBattle::SetUp();
+    b = StartBattle({1, 1, 0, 0}, MODE_EASY);
   }
 
   std::vector<SpriteQuad>& Quads() { return device_->quads; }

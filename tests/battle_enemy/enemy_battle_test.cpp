@@ -5,29 +5,20 @@
 #include <vector>
 
 #include "battle/battle.h"
-#include "tests/support/headless_game.h"
+#include "tests/support/direct_battle.h"
 #include "platform/audio/audio.h"
 #include "platform/core/clock.h"
 #include "platform/core/refcount.h"
 
 namespace {
 
-class EnemyBattle : public ::testing::Test {
+class EnemyBattle : public DirectBattle {
  protected:
-  void SetUp() override { StartHeadlessGame(); }
-  void TearDown() override {
-    if (App.lpScene) {
-      static_cast<Battle*>(App.lpScene)->GameEnd();
-      delete App.lpScene;
-    }
-    EndHeadlessGame();
-  }
+  EnemyBattle() { window_ = RECT{0, 0, 800, 600}; }
 };
 
 TEST_F(EnemyBattle, SlimeCloseBehindTheHeroStrikesTheOthersPassAndTheHeroesTurnBegins) {
-  const BYTE charaS[4] = {1, 0, 0, 0};
-  App.lpScene = StartBattleDirectly(&App, charaS, 0, MODE_EASY);
-  Battle* b = static_cast<Battle*>(App.lpScene);
+  Battle* b = StartBattle({1, 0, 0, 0}, MODE_EASY);
   ASSERT_EQ(b->CharNum, 5);
   CHARDATA_2& hero = b->lpCharData[0];
   CHARDATA_2& slime = b->lpCharData[1];
@@ -42,7 +33,7 @@ TEST_F(EnemyBattle, SlimeCloseBehindTheHeroStrikesTheOthersPassAndTheHeroesTurnB
   std::vector<int> phases = {b->Phase};
   int frames = 0;
   while (b->Phase != PHASE_SELECT && frames < 3000) {
-    App.Run();
+    RunFrame();
     ++frames;
     if (phases.back() != b->Phase) phases.push_back(b->Phase);
   }

@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "battle/battle.h"
-#include "tests/support/headless_game.h"
+#include "battle/run_state.h"
+#include "tests/support/direct_battle.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_data.h"
 #include "platform/audio/audio.h"
@@ -51,28 +52,16 @@ SceneTable RecordingScenes() {
 
 namespace {
 
-class BattleFrame : public ::testing::Test {
+class BattleFrame : public DirectBattle {
  protected:
+  Device* MakeDevice() override { return new RecordingDevice; }
   void SetUp() override {
     g_handOver = HandOver{};
-    // The field drawing's spins and rings outlive a battle; every test starts from their first values.
-    GameRenderProcState = FieldDrawingState{};
-    RenderStatusState = StatusPanelState{};
-    StartHeadlessGame(RECT{40, 20, 840, 620}, new RecordingDevice);
+    DirectBattle::SetUp();
     Scenes = RecordingScenes();
   }
-  void TearDown() override {
-    if (App.lpScene) {
-      static_cast<Battle*>(App.lpScene)->GameEnd();
-      delete App.lpScene;
-    }
-    EndHeadlessGame();
-  }
 
-  Battle* Start(std::array<BYTE, 4> charaS, int mode) {
-    App.lpScene = StartBattleDirectly(&App, charaS.data(), 0, mode);
-    return static_cast<Battle*>(App.lpScene);
-  }
+  Battle* Start(std::array<BYTE, 4> charaS, int mode) { return StartBattle(charaS, mode); }
 
   // The battle starts with the cursor on the first hero, which the selection would pick as soon as the
   // opening ends; tests that look at the plain field camera move it to open ground first.
@@ -84,10 +73,10 @@ class BattleFrame : public ::testing::Test {
     }
   }
 
-  // One frame through the application, with the left button as given.
+  // One frame through the program's loop, with the left button as given.
   void Frame(bool leftDown = false) {
     ScriptedInput::Set(VK_LBUTTON, leftDown);
-    App.Run();
+    RunFrame();
   }
 };
 

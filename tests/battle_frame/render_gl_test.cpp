@@ -16,7 +16,7 @@
 #include "platform/gfx/device_factory.h"
 #include "platform/gfx/image.h"
 #include "skinmesh/skinmesh.h"
-#include "tests/support/headless_game.h"
+#include "tests/support/direct_battle.h"
 
 namespace {
 
@@ -60,18 +60,9 @@ int ChannelDiff(uint32_t a, uint32_t b) {
   return worst;
 }
 
-class BattleOnGL : public ::testing::Test {
+class BattleOnGL : public DirectBattle {
  protected:
-  void SetUp() override { ASSERT_TRUE(game_.Start("battle")); }
-  void TearDown() override {
-    if (App.lpScene) {
-      static_cast<Battle*>(App.lpScene)->GameEnd();
-      delete App.lpScene;
-    }
-    game_.End();
-  }
-
-  HeadlessGLGame game_;
+  BattleOnGL() { openGL_ = true; }
 
   // The field alone from a fixed camera over the heroes' side: no overlay, help or cut-in.
   std::vector<uint32_t> DrawField(Battle* b) {
@@ -121,13 +112,11 @@ class BattleOnGL : public ::testing::Test {
 };
 
 TEST_F(BattleOnGL, FieldShowsGroundTreesAndUnitsAsInTheReference) {
-  const BYTE all[4] = {1, 1, 1, 1};
-  App.lpScene = StartBattleDirectly(&App, all, 0, MODE_NORMAL);
-  auto* b = static_cast<Battle*>(App.lpScene);
+  Battle* b = StartBattle({1, 1, 1, 1}, MODE_NORMAL);
   if (!ContentPresent(b)) GTEST_SKIP() << "the generated models and pictures are missing: build the content first";
 
   // A whole frame of the scene runs on this device too.
-  App.Run();
+  RunFrame();
   ASSERT_EQ(lpD3DDevice->FrameCount(), 1u);
 
   const std::vector<uint32_t> field = DrawField(b);

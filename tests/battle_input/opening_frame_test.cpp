@@ -3,34 +3,26 @@
 #include <gtest/gtest.h>
 
 #include "battle/battle.h"
-#include "tests/support/headless_game.h"
+#include "battle/run_state.h"
+#include "tests/support/direct_battle.h"
 #include "tests/support/scripted_input.h"
 #include "platform/audio/audio.h"
 #include "platform/core/clock.h"
 
 namespace {
 
-class BattleInput : public ::testing::Test {
+class BattleInput : public DirectBattle {
  protected:
   void SetUp() override {
-    StartHeadlessGame(RECT{40, 20, 840, 620});
-    const BYTE charaS[4] = {1, 1, 0, 0};
-    App.lpScene = StartBattleDirectly(&App, charaS, 0, MODE_NORMAL);
-    b = static_cast<Battle*>(App.lpScene);
-  }
-  void TearDown() override {
-    if (App.lpScene) {
-      static_cast<Battle*>(App.lpScene)->GameEnd();
-      delete App.lpScene;
-    }
-    EndHeadlessGame();
+    DirectBattle::SetUp();
+    b = StartBattle({1, 1, 0, 0}, MODE_NORMAL);
   }
 
-  void Frame() { App.Run(); }
+  void Frame() { RunFrame(); }
   void Tap(int vk) { input.Tap(vk); }
   void ClickAt(int x, int y, int vk = VK_LBUTTON) { input.ClickAt(x, y, vk); }
 
-  ScriptedInput input{[] { App.Run(); }};
+  ScriptedInput input{[] { RunFrame(); }};
   Battle* b = nullptr;
 };
 

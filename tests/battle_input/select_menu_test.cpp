@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "battle/run_state.h"
 #include "tests/battle_input/input_fixture.h"
 #include "tests/support/scripted_input.h"
 

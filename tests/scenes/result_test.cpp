@@ -217,7 +217,6 @@ TEST_F(ResultPhases, ClickSkipsAPhaseKeepingCountAndAlpha) {
 }
 
 TEST_F(ResultPhases, PromptBlinksBetweenZeroAndTheTop) {
-  ResultRun = ResultRunState{};
   Result* r = Make(0, 0, 0, 0);
   while (r->Phase != RESULT_WAIT) Frame();
   std::vector<int> seen;
@@ -228,7 +227,6 @@ TEST_F(ResultPhases, PromptBlinksBetweenZeroAndTheTop) {
   const std::vector<int> expected = {10,  20,  30,  40,  50,  60,  70,  80,  90,  100, 110, 120, 130, 140,
                                      150, 160, 170, 180, 190, 200, 210, 220, 230, 240, 250, 250, 240, 230};
   EXPECT_EQ(seen, expected);
-  ResultRun = ResultRunState{};
 }
 
 TEST_F(ResultPhases, QuitReleasesAndEnds) {

@@ -53,6 +53,11 @@ TEST_P(SceneTableMissing, AnEmptyEntryStopsTheProgramLoudly) {
 INSTANTIATE_TEST_SUITE_P(Table, SceneTableMissing,
                          ::testing::Values(MissingEntryCase{"first", &CreateFirstScene},
                                            MissingEntryCase{"title", &CreateTitleScene},
+                                           MissingEntryCase{"battle",
+                                                            [](CApp* app) {
+                                                              const BYTE heroes[4] = {1, 0, 0, 1};
+                                                              return CreateBattleScene(app, heroes, 0, 2);
+                                                            }},
                                            MissingEntryCase{"result",
                                                             [](CApp* app) {
                                                               return CreateResultScene(app, 1, 2, 3, 0, 1);
@@ -76,14 +81,77 @@ TEST(SceneTable, FilledEntriesBuildTheSuccessorWithTheOutcome) {
   };
   Scenes.title = [](CApp*) -> BaseScene* { return new NamedScene("title"); };
   Scenes.first = [](CApp*) -> BaseScene* { return new NamedScene("first"); };
+  std::vector<int> sortie;
+  Scenes.battle = [&](CApp*, const BYTE charaS[4], int stage, int mode) -> BaseScene* {
+    sortie = {charaS[0], charaS[1], charaS[2], charaS[3], stage, mode};
+    return new NamedScene("battle");
+  };
+  const BYTE heroes[4] = {0, 1, 1, 0};
   std::vector<std::string> built;
-  for (BaseScene* scene : {CreateFirstScene(&App), CreateTitleScene(&App), CreateResultScene(&App, 7, 120, 1, 0, 2)}) {
+  for (BaseScene* scene : {CreateFirstScene(&App), CreateTitleScene(&App), CreateResultScene(&App, 7, 120, 1, 0, 2),
+                           CreateBattleScene(&App, heroes, 0, 2)}) {
     built.push_back(static_cast<NamedScene*>(scene)->name);
     delete scene;
   }
   Scenes = SceneTable();
-  EXPECT_EQ(built, (std::vector<std::string>{"first", "title", "result"}));
+  EXPECT_EQ(built, (std::vector<std::string>{"first", "title", "result", "battle"}));
   EXPECT_EQ(seen, (std::vector<int>{7, 1, 0, 2, 120}));
+  EXPECT_EQ(sortie, (std::vector<int>{0, 1, 1, 0, 0, 2}));
+}
+
+// Ends the program in its given frame, as a scene that released itself for the player's quit.
+class EndingScene : public BaseScene {
+ public:
+  explicit EndingScene(int endAt) : endAt(endAt) {}
+  int RunScene() override {
+    if (++frames == endAt) App.EndFlag = 1;
+    return 0;
+  }
+  int endAt;
+  int frames = 0;
+};
+
+// One pass of the program's loop takes one queued message, or when none waits gives the scene one frame; the
+// program ends at a quit message with its code, or after the frame in which the scene ended it, with 0.
+TEST(GameLoop, OnePassTakesOneQueuedMessageOrElseGivesTheSceneOneFrame) {
+  App = CApp();
+  EndingScene scene(2);
+  App.lpScene = &scene;
+  PostMessageA(nullptr, WM_SIZE, 0, 0);
+  PostQuitMessage(3);
+  struct Expected {
+    bool frame, end;
+    int exitCode, frames;
+  };
+  const Expected passes[] = {{false, false, 0, 0}, {false, true, 3, 0}, {true, false, 0, 1}, {true, true, 0, 2}};
+  for (const Expected& e : passes) {
+    const LoopPass pass = RunLoopPass();
+    const int n = static_cast<int>(&e - passes);
+    EXPECT_EQ(pass.frame, e.frame) << "pass " << n;
+    EXPECT_EQ(pass.end, e.end) << "pass " << n;
+    EXPECT_EQ(pass.exitCode, e.exitCode) << "pass " << n;
+    EXPECT_EQ(scene.frames, e.frames) << "pass " << n;
+  }
+  App = CApp();
+}
+
+// The start builds the first scene through the table on the device in place and takes the back buffer; the
+// end lets go of the device objects, so that nothing outlives the run.
+TEST(GameLoop, StartBuildsTheFirstSceneAndEndLetsGoOfTheDeviceObjects) {
+  App = CApp();
+  Scenes = SceneTable();
+  Scenes.first = [](CApp*) -> BaseScene* { return new NamedScene("first"); };
+  lpD3DDevice = CreateNullDevice();
+  StartGame();
+  ASSERT_NE(App.lpScene, nullptr);
+  EXPECT_EQ(static_cast<NamedScene*>(App.lpScene)->name, "first");
+  EXPECT_NE(lpBackbuffer, nullptr);
+  delete App.lpScene;
+  EndGame();
+  EXPECT_EQ(lpBackbuffer, nullptr);
+  EXPECT_EQ(lpD3DDevice, nullptr);
+  Scenes = SceneTable();
+  App = CApp();
 }
 
 // The first scene's preparation runs once when the program asks for it, and nothing happens without one.

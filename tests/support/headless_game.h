@@ -1,11 +1,14 @@
 // The program's state for a test that runs the game headless: the given device (the null device by
 // default) as the program's device in its start-up state, the virtual clock, the silent sound output, no
-// key or button down, and a fresh application object. Ending the game lets go of all of it and of any
-// message it left queued, so the next test starts clean.
+// key or button down, a fresh application object and the run-long state at the program's start. That is
+// where the program stands once it has opened its window and device; the shell's StartGame, RunLoopPass and
+// EndGame go on from there. Ending the game lets go of all of it and of any message it left queued, so the
+// next test starts clean.
 #pragma once
 #include "platform/audio/audio.h"
 #include "platform/core/clock.h"
 #include "platform/gfx/device_factory.h"
+#include "scenes/run_state.h"
 #include "shell/app.h"
 #include "shell/scene_table.h"
 #include "tests/support/gl_window.h"
@@ -18,6 +21,7 @@ inline void DrainMessages() {
 }
 
 inline void StartHeadlessGame(RECT window = RECT{0, 0, 800, 600}, Device* device = nullptr) {
+  ResetRunState();
   ClockUseVirtual(true, 0);
   AudioSetBackend(AudioBackend::Null);
   ScriptedInput::Reset();
@@ -39,21 +43,25 @@ inline void EndHeadlessGame() {
 }
 
 // The same game on the OpenGL device of a headless window, for tests that read the picture back; the
-// window's messages go to the game's window procedure. False when the window or the device cannot be made.
+// window's messages go to the game's window procedure. The game holds its own reference to the window's
+// device, as the program holds the device it made. False when the window or the device cannot be made.
 class HeadlessGLGame {
  public:
   bool Start(const char* title) {
+    ResetRunState();
     ClockUseVirtual(true, 0);
     AudioSetBackend(AudioBackend::Null);
     App = CApp();
     if (!window_.Open(title, WndFunc)) return false;
     App.hWnd = window_.hwnd;
     lpD3DDevice = window_.device;
+    lpD3DDevice->AddRef();
     SetStartupDeviceState(lpD3DDevice);
     return true;
   }
   void End() {
-    lpD3DDevice = nullptr;
+    SafeRelease(lpD3DDevice);  // already let go of when the game ended through EndGame
+    ScriptedInput::Reset();    // the cursor's count too, which the game's end raised
     window_.Close();
     App = CApp();
     Scenes = SceneTable();
@@ -66,9 +74,10 @@ class HeadlessGLGame {
 };
 
 // The whole program run headless from its first scene, fed nothing but the player's polled input: the
-// mouse position, its buttons and the keys, as the platform reports them to the game. Each frame is one
-// pass of the program's own loop (queued messages first, then one frame of the current scene), on the
-// virtual clock and unpaced, so that a run is deterministic.
+// mouse position, its buttons and the keys, as the platform reports them to the game. It starts, loops and
+// ends through the shell's own calls (StartGame, RunLoopPass, EndGame): each frame is passes of the
+// program's loop until one ran a frame of the current scene (queued messages first), on the virtual clock
+// and unpaced, so that a run is deterministic.
 //
 // The device is a parameter (the null device, a device of the test's own such as one that keeps sprite
 // quads, or the OpenGL device of a headless window for pictures), and so is a callback after every frame
@@ -110,12 +119,13 @@ class HeadlessGame {
     // The scene chain wired as the program's entry wires it, and its first scene built as the shell builds
     // it: the title, opening with the logo, or the battle of the shortcut.
     Scenes = GameScenes(options_.battle ? &*options_.battle : nullptr);
-    App.lpScene = CreateFirstScene(&App);
+    StartGame();
   }
 
   ~HeadlessGame() {
     ReleaseScene();
     mciSendStringA("close back", nullptr, 0, nullptr);  // the title's tune, if it still plays
+    if (started_) EndGame();
     if (options_.openGL) {
       gl_.End();
     } else {
@@ -142,21 +152,12 @@ class HeadlessGame {
       return false;
     }
     for (;;) {
-      AudioPump();
-      MSG msg;
-      if (PeekMessageA(&msg)) {
-        if (!GetMessageA(&msg)) {
-          exitCode_ = static_cast<int>(msg.wParam);
-          ended_ = true;
-          return false;
-        }
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-        continue;
-      }
-      App.Run();
+      const LoopPass pass = RunLoopPass();
+      if (!pass.frame && !pass.end) continue;  // a message was handled
+      ended_ = pass.end;
+      exitCode_ = pass.exitCode;
+      if (!pass.frame) return false;  // a quit message
       ++frames_;
-      if (App.EndFlag) ended_ = true;
       if (options_.afterFrame) options_.afterFrame(*this);
       return !ended_;
     }

@@ -1,0 +1,8 @@
+#include "scenes/run_state.h"
+
+#include "battle/run_state.h"
+
+void ResetRunState() {
+  ResetBattleRunState();
+  ResultRun = ResultRunState{};
+}
