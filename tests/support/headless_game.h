@@ -60,7 +60,7 @@ class HeadlessGLGame {
     return true;
   }
   void End() {
-    SafeRelease(lpD3DDevice);  // already let go of when the game ended through EndGame
+    SafeRelease(lpD3DDevice);  // the game's own reference, unless EndGame let go of it already
     ScriptedInput::Reset();    // the cursor's count too, which the game's end raised
     window_.Close();
     App = CApp();
