@@ -33,7 +33,7 @@ std::string FailureLines(const std::string& output) {
   return lines;
 }
 
-// One installation for the whole suite: copying the content is the slow part.
+// One installation for every case the process runs (CTest runs each case alone; a plain run shares it).
 class InstalledGame : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
