@@ -15,7 +15,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libsdl2-mixer-dev libfreetype-dev libfontconfig-dev libpng-dev libjpeg62-turbo-dev
   libgl-dev libegl-dev libgl1-mesa-dri libglx-mesa0
-  fonts-ipafont-gothic lame
+  fonts-ipafont-gothic lame libmp3lame-dev
 )
 case "$purpose" in
   play)

@@ -52,6 +52,7 @@ struct InAreaCase {
   int16_t type;
   bool inside;
 };
+void PrintTo(const InAreaCase& c, std::ostream* os) { *os << c.label; }
 
 class InArea : public ::testing::TestWithParam<InAreaCase> {};
 

@@ -92,6 +92,7 @@ struct ActorCueCase {
   const char* sound;
   int sounds;
 };
+void PrintTo(const ActorCueCase& c, std::ostream* os) { *os << c.label; }
 
 class ActorCue : public Cues, public ::testing::WithParamInterface<ActorCueCase> {};
 

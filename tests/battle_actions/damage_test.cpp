@@ -19,6 +19,7 @@ struct AmountCase {
   int16_t df, mdf;  // target
   int amount;
 };
+void PrintTo(const AmountCase& c, std::ostream* os) { *os << c.label; }
 
 class Amount : public ::testing::TestWithParam<AmountCase> {};
 
@@ -194,6 +195,7 @@ struct EndCase {
   bool decided;
   int16_t enemyNo;
 };
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.label; }
 
 // The cursor's display counter, unchanged by the reading.
 int CursorCount() {

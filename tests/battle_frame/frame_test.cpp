@@ -88,6 +88,7 @@ struct RosterCase {
   std::vector<std::string> keys;   // roster keys in unit order
   std::vector<std::string> names;  // names after loading
 };
+void PrintTo(const RosterCase& c, std::ostream* os) { *os << c.label; }
 
 const std::vector<std::string> kEasyKeys = {"弱緑スライム", "弱桃スライム", "弱青スライム", "弱黄スライム"};
 const std::vector<std::string> kNormalKeys = {"緑スライム", "桃スライム", "青スライム", "黄スライム", "赤スライム"};
@@ -389,6 +390,7 @@ struct WalkCase {
   int16_t camera;
   int shown;  // change of the cursor's display count
 };
+void PrintTo(const WalkCase& c, std::ostream* os) { *os << c.label; }
 
 class WalkEnd : public BattleFrame, public ::testing::WithParamInterface<WalkCase> {};
 
@@ -436,6 +438,9 @@ struct SignCase {
   int16_t atkType;
   ColorF target;  // r, g, b, a
 };
+void PrintTo(const SignCase& c, std::ostream* os) {
+  *os << (c.atkType == ATK_PHYSICAL ? "physical" : c.atkType == ATK_MAGIC ? "magic" : "heal");
+}
 
 class Signs : public BattleFrame, public ::testing::WithParamInterface<SignCase> {};
 
@@ -580,6 +585,7 @@ struct HandOverCase {
   int next;
   const char* kind;
 };
+void PrintTo(const HandOverCase& c, std::ostream* os) { *os << c.kind; }
 
 class HandsOver : public BattleFrame, public ::testing::WithParamInterface<HandOverCase> {};
 
@@ -640,12 +646,13 @@ struct DataFileCase {
   Damage how;
   bool playable;  // the Parts' harmless cases: a flat field, a battle without effects
 };
+const char* const kDamageNames[] = {"Removed", "CutInHalf", "RandomBytes"};
+void PrintTo(const DataFileCase& c, std::ostream* os) { *os << c.path << " " << kDamageNames[static_cast<int>(c.how)]; }
 
 std::string DataFileCaseName(const ::testing::TestParamInfo<DataFileCase>& info) {
   std::string name = info.param.path + 5;  // without "DATA/"
   name = name.substr(0, name.find('.'));
-  static const char* const kHow[] = {"Removed", "CutInHalf", "RandomBytes"};
-  return name + "_" + kHow[static_cast<int>(info.param.how)];
+  return name + "_" + kDamageNames[static_cast<int>(info.param.how)];
 }
 
 class DataFiles : public BattleFrame, public ::testing::WithParamInterface<DataFileCase> {};

@@ -73,6 +73,7 @@ struct PickCase {
   int picked;
   int16_t camera;
 };
+void PrintTo(const PickCase& c, std::ostream* os) { *os << c.label; }
 
 class Picking : public InputTest, public ::testing::WithParamInterface<PickCase> {};
 
@@ -120,6 +121,7 @@ struct MotionCase {
   D3DXVECTOR3 start;
   D3DXVECTOR3 expected;
 };
+void PrintTo(const MotionCase& c, std::ostream* os) { *os << c.label; }
 
 class GroundCursor : public InputTest, public ::testing::WithParamInterface<MotionCase> {};
 
@@ -309,6 +311,7 @@ struct ClickInGlideCase {
   int releaseFrame;  // glide frame in which the button is released
   int phase;
 };
+void PrintTo(const ClickInGlideCase& c, std::ostream* os) { *os << "released in glide frame " << c.releaseFrame; }
 
 class ClickInGlide : public InputTest, public ::testing::WithParamInterface<ClickInGlideCase> {};
 
@@ -391,6 +394,7 @@ struct EdgeCase {
   int x, y;
   int expected;  // row, or -1 where the point is outside
 };
+void PrintTo(const EdgeCase& c, std::ostream* os) { *os << c.x << "_" << c.y; }
 
 class CommandRows : public CommandMenu, public ::testing::WithParamInterface<EdgeCase> {};
 
@@ -435,6 +439,7 @@ struct CommandCase {
   int cursorCount;  // 0 shown, -1 hidden
   bool tableLoaded;
 };
+void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.label; }
 
 class Commands : public CommandMenu, public ::testing::WithParamInterface<CommandCase> {};
 
@@ -495,6 +500,7 @@ struct SkillCase {
   int y;      // height of the click
   int phase;
 };
+void PrintTo(const SkillCase& c, std::ostream* os) { *os << c.label; }
 
 class Skills : public CommandMenu, public ::testing::WithParamInterface<SkillCase> {};
 

@@ -139,6 +139,9 @@ struct TurnCase {
   int frames;
   int expected;
 };
+void PrintTo(const TurnCase& c, std::ostream* os) {
+  *os << "from " << c.start << " by " << c.dx << " for " << c.frames << (c.frames == 1 ? " frame" : " frames");
+}
 
 class Turning : public AimTest, public ::testing::WithParamInterface<TurnCase> {};
 
@@ -168,6 +171,7 @@ struct StepCase {
   int dx, dy, steps;
   D3DXVECTOR3 expected;
 };
+void PrintTo(const StepCase& c, std::ostream* os) { *os << c.label; }
 
 class Stepping : public AimTest, public ::testing::WithParamInterface<StepCase> {};
 
@@ -302,6 +306,7 @@ struct CycleCase {
   int key;
   std::vector<int> expected;  // TargetNo after each tap from 0
 };
+void PrintTo(const CycleCase& c, std::ostream* os) { *os << c.label; }
 
 class TargetCycle : public AimTest, public ::testing::WithParamInterface<CycleCase> {};
 

@@ -70,6 +70,7 @@ struct GreyCase {
   int16_t state;
   std::vector<D3DCOLOR> rows;  // 移動 攻撃 特殊 状態
 };
+void PrintTo(const GreyCase& c, std::ostream* os) { *os << "state " << c.state; }
 
 class CommandRows : public CommandMenu, public ::testing::WithParamInterface<GreyCase> {};
 
@@ -165,6 +166,10 @@ struct DescriptionCase {
   uint8_t multi;
   const char* text;
 };
+void PrintTo(const DescriptionCase& c, std::ostream* os) {
+  *os << (c.type == ATK_PHYSICAL ? "physical" : c.type == ATK_MAGIC ? "magic" : c.type == ATK_HEAL ? "heal" : "no kind")
+      << (c.multi ? " on several" : " on one");
+}
 
 class SkillDescription : public CommandMenu, public ::testing::WithParamInterface<DescriptionCase> {};
 
@@ -385,6 +390,7 @@ struct HelpCase {
   int action;
   std::vector<HintCell> cells;
 };
+void PrintTo(const HelpCase& c, std::ostream* os) { *os << c.label; }
 
 class Help : public UiTest, public ::testing::WithParamInterface<HelpCase> {};
 

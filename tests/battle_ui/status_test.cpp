@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iomanip>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ struct WholeCase {
   float value;
   const char* text;
 };
+void PrintTo(const WholeCase& c, std::ostream* os) { *os << std::setprecision(9) << c.value; }
 
 class Whole : public ::testing::TestWithParam<WholeCase> {};
 
@@ -403,6 +405,7 @@ struct DigitCase {
   int16_t level, hp;
   std::vector<long> digits;
 };
+void PrintTo(const DigitCase& c, std::ostream* os) { *os << "level " << c.level << " hp " << c.hp; }
 
 class PanelDigits : public UnitPanels, public ::testing::WithParamInterface<DigitCase> {};
 

@@ -2,6 +2,7 @@
 // shaped the way the battle uses them, and written the same way on every run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,8 @@
 #include "platform/mesh/anim.h"
 #include "platform/mesh/hierarchy.h"
 #include "platform/mesh/mesh.h"
+#include "tests/support/child_process.h"
+#include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -740,15 +743,16 @@ TEST(Music, Mp3FilesStartWithAFrameAndLastTheirLength) {
 // ---------------------------------------------------------------------------------------------
 // Reproducibility
 
+// The second folder's name has an apostrophe and a space: the generator hands its paths to no shell.
 TEST(Generator, TwoRunsWriteTheSameBytes) {
   const fs::path base = fs::temp_directory_path() / ("kaldo_content_test_" + std::to_string(::getpid()));
   fs::remove_all(base);
-  std::vector<fs::path> runs = {base / "a", base / "b"};
+  std::vector<fs::path> runs = {base / "a", base / "the player's b"};
   for (auto& r : runs) {
     fs::create_directories(r / "DATA");
     if (fs::exists("DATA/mdata.data")) fs::copy_file("DATA/mdata.data", r / "DATA/mdata.data");
-    std::string cmd = std::string("'") + KALDO_GEN_EXE + "' '" + r.string() + "'";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    const ChildResult run = RunChild({KALDO_GEN_EXE, r.string(), KALDO_FONT_FILE});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
   }
   size_t files = 0;
   for (auto& e : fs::recursive_directory_iterator(runs[0])) {
@@ -760,4 +764,19 @@ TEST(Generator, TwoRunsWriteTheSameBytes) {
   }
   EXPECT_GT(files, 40u);
   fs::remove_all(base);
+}
+
+// Pictures without their words are worse than none: without its font the generator writes nothing and
+// says which package is missing.
+TEST(Generator, WithoutItsFontWritesNothingAndNamesThePackage) {
+  TempDir dir("kaldo_content_nofont");
+  const fs::path data = dir.Path() / "data";
+  fs::create_directories(data / "DATA");
+  const ChildResult run = RunChild({KALDO_GEN_EXE, data.string(), (dir.Path() / "ipag.ttf").string()});
+  EXPECT_NE(run.exitCode, 0);
+  EXPECT_NE(run.output.find("fonts-ipafont-gothic"), std::string::npos) << run.output;
+  EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
+  size_t written = 0;
+  for (auto& e : fs::recursive_directory_iterator(data)) written += e.is_regular_file();
+  EXPECT_EQ(written, 0u);
 }

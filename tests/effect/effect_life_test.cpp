@@ -12,6 +12,7 @@ struct KindLife {
   UINT particles;
   int freedInUpdate;
 };
+void PrintTo(const KindLife& c, std::ostream* os) { *os << "kind " << c.kind; }
 
 class KindLifeTest : public EffectTest, public ::testing::WithParamInterface<KindLife> {};
 
@@ -106,6 +107,7 @@ struct AlphaCourse {
   int (*alphaAfter)(int update);
   int lastUpdate;
 };
+void PrintTo(const AlphaCourse& c, std::ostream* os) { *os << "kind " << c.kind; }
 
 int FlashAlpha(int n) { return 255 - 10 * n; }
 int MoveAlpha(int n) { return std::min(70 + 10 * n, 255); }

@@ -84,6 +84,10 @@ struct RayCase {
   bool hit;
   float dist;
 };
+void PrintTo(const RayCase& c, std::ostream* os) {
+  *os << "from " << c.pos.x << "," << c.pos.y << "," << c.pos.z;
+  *os << " toward " << c.dir.x << "," << c.dir.y << "," << c.dir.z;
+}
 
 class IntersectTri : public ::testing::TestWithParam<RayCase> {};
 

@@ -130,6 +130,7 @@ struct FailCase {
   const char* what;
   int failFrameAt, failContainerAt;
 };
+void PrintTo(const FailCase& c, std::ostream* os) { *os << c.what; }
 
 class CallbackFailure : public ::testing::TestWithParam<FailCase> {};
 

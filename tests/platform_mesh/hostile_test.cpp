@@ -78,6 +78,7 @@ struct BadCase {
   const char* what;
   const char* text;
 };
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.what; }
 
 class Rejected : public ::testing::TestWithParam<BadCase> {};
 

@@ -139,6 +139,7 @@ struct RayCase {
   DWORD face;
   float dist;
 };
+void PrintTo(const RayCase& c, std::ostream* os) { *os << c.what; }
 
 class Intersect : public ::testing::TestWithParam<RayCase> {};
 

@@ -41,6 +41,7 @@ struct MissingEntryCase {
   const char* name;
   BaseScene* (*create)(CApp*);
 };
+void PrintTo(const MissingEntryCase& c, std::ostream* os) { *os << c.name; }
 
 class SceneTableMissing : public ::testing::TestWithParam<MissingEntryCase> {};
 
@@ -173,6 +174,10 @@ struct MessageCase {
   WPARAM wParam;
   int quit;
 };
+void PrintTo(const MessageCase& c, std::ostream* os) {
+  *os << (c.msg == WM_CLOSE ? "close" : c.msg == WM_KEYDOWN ? "key " : "size");
+  if (c.msg == WM_KEYDOWN) *os << c.wParam;
+}
 
 class WindowProcedure : public ::testing::TestWithParam<MessageCase> {};
 

@@ -582,7 +582,7 @@ std::vector<std::string> writeSounds(const Out& out) {
 
 std::vector<std::string> writeMusic(const Out& out) {
   Buf battle = renderSong(battleSong());
-  writeMP3(out, out.at("SOUND/totheHeaven.mp3"), battle.l, battle.r);
+  writeMP3(out.at("SOUND/totheHeaven.mp3"), battle.l, battle.r);
   Buf title = renderSong(titleSong());
   // Fade the last two seconds of the title music.
   size_t fade = 2 * kRate;
@@ -591,7 +591,7 @@ std::vector<std::string> writeMusic(const Out& out) {
     title.l[title.size() - 1 - i] *= g;
     title.r[title.size() - 1 - i] *= g;
   }
-  writeMP3(out, out.at("SOUND/k12.mp3"), title.l, title.r);
+  writeMP3(out.at("SOUND/k12.mp3"), title.l, title.r);
   return {"SOUND/totheHeaven.mp3", "SOUND/k12.mp3"};
 }
 

@@ -4,16 +4,12 @@
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 
-#include <cstdio>
 #include <map>
 #include <stdexcept>
 
 namespace gen {
 
 namespace {
-
-// The Japanese gothic face the platform's fonts use too.
-const char* kFontFile = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
 
 struct Glyph {
   int w = 0, h = 0, left = 0, top = 0;
@@ -25,11 +21,14 @@ struct Font {
   FT_Library lib = nullptr;
   FT_Face face = nullptr;
   std::map<std::tuple<uint32_t, int, bool>, Glyph> cache;
-  Font() {
-    // Without the face the pictures still come out, only without their words.
-    if (FT_Init_FreeType(&lib) || FT_New_Face(lib, kFontFile, 0, &face)) {
-      std::fprintf(stderr, "gen: warning: cannot open %s, pictures get no text\n", kFontFile);
+  // A picture without its words is worse than no picture: a face that does not open stops the generator.
+  void open(const fs::path& file) {
+    if (!lib && FT_Init_FreeType(&lib)) throw std::runtime_error("cannot start FreeType");
+    if (face) FT_Done_Face(face);
+    face = nullptr;
+    if (FT_New_Face(lib, file.c_str(), 0, &face)) {
       face = nullptr;
+      throw std::runtime_error("font \"" + file.string() + "\": cannot be opened (install fonts-ipafont-gothic)");
     }
   }
   const Glyph& get(uint32_t cp, int size, bool bold) {
@@ -37,7 +36,7 @@ struct Font {
     auto it = cache.find(key);
     if (it != cache.end()) return it->second;
     Glyph g;
-    if (!face) return cache[key] = g;
+    if (!face) throw std::logic_error("text drawn before a font was opened");
     FT_Set_Pixel_Sizes(face, 0, FT_UInt(size));
     if (!FT_Load_Char(face, cp, FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING)) {
       if (bold && face->glyph->format == FT_GLYPH_FORMAT_OUTLINE) FT_Outline_Embolden(&face->glyph->outline, size * 3);
@@ -60,6 +59,11 @@ Font& font() {
   static Font f;
   return f;
 }
+}  // namespace
+
+void openFont(const fs::path& file) { font().open(file); }
+
+namespace {
 
 std::vector<uint32_t> decode(const std::string& s) {
   std::vector<uint32_t> out;

@@ -9,6 +9,10 @@
 
 namespace gen {
 
+// The face every text is drawn with (the Japanese gothic the game's own texts use). Throws when it does
+// not open; text drawn before it is opened throws too.
+void openFont(const fs::path& file);
+
 struct Canvas {
   int w, h;
   std::vector<RGBA> px;  // straight alpha

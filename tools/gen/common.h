@@ -91,10 +91,9 @@ inline float fbm(float x, float y, uint32_t seed, int octaves, int period = 0) {
 
 constexpr float kPi = 3.14159265358979f;
 
-// Output paths and the scratch folder the generator may use (for the music encoder).
+// Output paths.
 struct Out {
   fs::path root;  // the game's working directory (data/)
-  fs::path tmp;   // scratch, removed at the end
   fs::path at(const std::string& rel) const { return root / rel; }
 };
 

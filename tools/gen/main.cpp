@@ -1,28 +1,27 @@
 // Content generator: writes every model, picture, sound and tune the game opens into the data folder.
-// Usage: gen <data folder> [--report]
-// The output depends only on this program (and on DATA/mdata.data, which the ground picture follows).
-#include <unistd.h>
-
+// Usage: gen <data folder> <font file> [--report]
+// The output depends only on this program, the font, and DATA/mdata.data (which the ground picture follows).
 #include <cstdio>
 #include <exception>
 #include <thread>
 
 #include "tools/gen/audio.h"
+#include "tools/gen/canvas.h"
 #include "tools/gen/pictures.h"
 #include "tools/gen/screens.h"
 #include "tools/gen/statics.h"
 #include "tools/gen/units.h"
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: %s <data folder> [--report]\n", argv[0]);
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: %s <data folder> <font file> [--report]\n", argv[0]);
     return 2;
   }
-  const bool report = argc > 2 && std::string(argv[2]) == "--report";
+  const bool report = argc > 3 && std::string(argv[3]) == "--report";
   gen::Out out;
   out.root = argv[1];
-  out.tmp = gen::fs::temp_directory_path() / ("kaldo_gen_" + std::to_string(getpid()));
   try {
+    gen::openFont(argv[2]);
     // The music is the slowest part (synthesis and encoding); it runs beside the rest.
     std::exception_ptr musicError;
     std::thread music([&] {
@@ -40,7 +39,6 @@ int main(int argc, char** argv) {
     gen::writeSounds(out);
     gen::writeScreens(out, built);
     music.join();
-    gen::fs::remove_all(out.tmp);
     if (musicError) std::rethrow_exception(musicError);
     if (report)
       for (auto& u : units) {
@@ -51,7 +49,6 @@ int main(int argc, char** argv) {
           std::printf("  set %zu %s %d ticks\n", i, u.setNames[i].c_str(), u.setTicks[i]);
       }
   } catch (const std::exception& e) {
-    gen::fs::remove_all(out.tmp);
     std::fprintf(stderr, "gen: %s\n", e.what());
     return 1;
   }

@@ -1,13 +1,16 @@
 #include "tools/gen/writers.h"
 
 #include <jpeglib.h>
+#include <lame/lame.h>
 #include <png.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <stdexcept>
 
 namespace gen {
@@ -39,6 +42,8 @@ void put32(std::string& s, uint32_t v) {
   put16(s, v & 0xFFFF);
   put16(s, v >> 16);
 }
+// A sample in -1..1 (clipped beyond) as 16-bit PCM, for the WAV files and the MP3 encoder alike.
+int16_t pcm16(float v) { return int16_t(std::lrint((v < -1 ? -1 : (v > 1 ? 1 : v)) * 32767.0f)); }
 }  // namespace
 
 void writeBMP(const fs::path& p, const Image& img) {
@@ -163,33 +168,54 @@ void writeWAV(const fs::path& p, const std::vector<float>& left, const std::vect
   s += "data";
   put32(s, dataSize);
   s.reserve(s.size() + dataSize);
-  auto q = [](float v) {
-    float c = v < -1 ? -1 : (v > 1 ? 1 : v);
-    return uint32_t(uint16_t(int16_t(std::lrint(c * 32767.0f))));
-  };
   for (uint32_t i = 0; i < n; ++i) {
-    put16(s, q(left[i]));
-    if (right) put16(s, q((*right)[i]));
+    put16(s, uint16_t(pcm16(left[i])));
+    if (right) put16(s, uint16_t(pcm16((*right)[i])));
   }
   writeFile(p, s);
 }
 
-void writeMP3(const Out& out, const fs::path& p, const std::vector<float>& left, const std::vector<float>& right) {
-  fs::create_directories(out.tmp);
-  fs::create_directories(p.parent_path());
-  fs::path wav = out.tmp / (p.stem().string() + ".wav");
-  writeWAV(wav, left, &right);
-  // Constant bit rate, fixed quality, no replay-gain analysis and no ID3 tag: the same input gives the same bytes.
-  const fs::path part = partName(p);
-  std::string cmd = "lame --quiet --nohist --noreplaygain -m j -b 160 --cbr -q 2 --resample 44.1 '" + wav.string() +
-                    "' '" + part.string() + "'";
-  int rc = std::system(cmd.c_str());
-  fs::remove(wav);
-  if (rc != 0) {
-    fs::remove(part);
-    throw std::runtime_error("lame failed for " + p.string());
+void writeMP3(const fs::path& p, const std::vector<float>& left, const std::vector<float>& right) {
+  // Constant bit rate, fixed quality, joint stereo, no replay-gain analysis and no ID3 tag: the same samples
+  // give the same bytes. The info frame ahead of the music declares the encoder's delay and padding.
+  std::unique_ptr<lame_global_flags, int (*)(lame_global_flags*)> lame(lame_init(), lame_close);
+  if (!lame) throw std::runtime_error("cannot start the MP3 encoder for " + p.string());
+  lame_set_num_channels(lame.get(), 2);
+  lame_set_in_samplerate(lame.get(), 44100);
+  lame_set_out_samplerate(lame.get(), 44100);
+  lame_set_mode(lame.get(), JOINT_STEREO);
+  lame_set_VBR(lame.get(), vbr_off);
+  lame_set_brate(lame.get(), 160);
+  lame_set_quality(lame.get(), 2);
+  lame_set_findReplayGain(lame.get(), 0);
+  lame_set_write_id3tag_automatic(lame.get(), 0);
+  lame_set_bWriteVbrTag(lame.get(), 1);
+  if (lame_init_params(lame.get()) < 0) throw std::runtime_error("MP3 encoder refused its settings for " + p.string());
+
+  std::string bytes;
+  std::vector<short> l, r;
+  std::vector<unsigned char> buf;
+  constexpr size_t kBlock = 8192;
+  for (size_t at = 0; at < left.size(); at += kBlock) {
+    const size_t n = std::min(kBlock, left.size() - at);
+    l.resize(n);
+    r.resize(n);
+    for (size_t i = 0; i < n; ++i) l[i] = pcm16(left[at + i]), r[i] = pcm16(right[at + i]);
+    buf.resize(n * 5 / 4 + 7200);  // the worst case the encoder documents
+    const int got = lame_encode_buffer(lame.get(), l.data(), r.data(), int(n), buf.data(), int(buf.size()));
+    if (got < 0) throw std::runtime_error("MP3 encoder failed for " + p.string());
+    bytes.append(reinterpret_cast<const char*>(buf.data()), size_t(got));
   }
-  commit(part, p);
+  buf.resize(7200);
+  const int tail = lame_encode_flush(lame.get(), buf.data(), int(buf.size()));
+  if (tail < 0) throw std::runtime_error("MP3 encoder failed for " + p.string());
+  bytes.append(reinterpret_cast<const char*>(buf.data()), size_t(tail));
+  // The encoder left room for the info frame at the start; it is known only now.
+  const size_t info = lame_get_lametag_frame(lame.get(), buf.data(), buf.size());
+  if (info == 0 || info > buf.size() || info > bytes.size())
+    throw std::runtime_error("MP3 encoder gave no info frame for " + p.string());
+  bytes.replace(0, info, reinterpret_cast<const char*>(buf.data()), info);
+  writeFile(p, bytes);
 }
 
 }  // namespace gen
