@@ -56,7 +56,8 @@ TEST(DataCheck, UnitNumbersPassOnTheirEdgesAndFailJustPastThem) {
       {"a heading near 2^31", [](CHARDATA_2& u) { u.Rot = 2147483647; }, "Rot 2.14748e+09 is outside -360..360"},
       {"no hit points", [](CHARDATA_2& u) { u.MaxHP = 0; }, "MaxHP 0 is outside 1..9999"},
       {"a negative attack", [](CHARDATA_2& u) { u.AT = -1; }, "AT -1 is outside"},
-      {"an endless walk", [](CHARDATA_2& u) { u.MOVE = std::numeric_limits<float>::infinity(); }, "MOVE inf is outside"},
+      {"an endless walk", [](CHARDATA_2& u) { u.MOVE = std::numeric_limits<float>::infinity(); },
+       "MOVE inf is outside"},
       {"a portrait past the atlas", [](CHARDATA_2& u) { u.FaceNo = 13; }, "FaceNo 13 is outside 0..12"},
   };
   for (const Case& c : cases) {

@@ -792,7 +792,8 @@ TEST_P(BadNumbers, AreRefusedAsAMissingFileIsWithOneLineNamingFileRecordAndField
 INSTANTIATE_TEST_SUITE_P(
     DamagedData, BadNumbers,
     ::testing::Values(
-        BadNumberCase{"HeroHeadingNear2To31", "DATA/chardata000.data", "0,96.0,0.0,66.0,0,", "0,96.0,0.0,66.0,2147483600,",
+        BadNumberCase{"HeroHeadingNear2To31", "DATA/chardata000.data", "0,96.0,0.0,66.0,0,",
+                      "0,96.0,0.0,66.0,2147483600,",
                       {"unit records", "\"ガルデン\"", "Rot 2.14748e+09 is outside -360..360"}},
         BadNumberCase{"HeroFarOffTheField", "DATA/chardata000.data", "0,82.0,0.0,58.0,", "0,82.0,0.0,-5000.0,",
                       {"\"ミオ\"", "z -5000 is outside 0..200"}},
