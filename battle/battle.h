@@ -111,17 +111,27 @@ class Battle : public BaseScene {
   // The ground and trees from "DATA/mdata.data"; without the file a flat field at height 0 without trees.
   void InitMapLoad();
   // Fills every unit from "DATA/chardata000.data" by its roster name, creates and loads its model and
-  // renames the enemies to their plain colour names. False when the file or a unit's key is missing: the
-  // unit then holds zeros and an empty model, and the battle cannot be played.
+  // renames the enemies to their plain colour names. False when the file or a unit's key is missing, or a
+  // record does not read whole or holds a number out of its range: the file is logged once, no model is
+  // loaded, and the battle cannot be played.
   bool InitChardataLoad(CHARDATA_2* data, int CharM);
   // Puts Pos on the ground under its x and z.
   void UpdateGroundRei(D3DXVECTOR3* Pos);
   // Loads the skill table of one unit (SkillNum + 1 records) into lpSkill. False when the file or the
   // unit's section is missing: the table is then allocated but holds zeros and empty names.
   bool InitSkildataLoad(CHARDATA_2* data);
-  // Whether the skill table of every unit and every attack area its skills name can be read whole; each
-  // that cannot is logged. A unit without them could never act, and its battle would never end.
+  // Whether the skill table of every unit and every attack area its skills name can be read whole, with
+  // every number within its range; each file that fails is logged once. A unit without them could never
+  // act, and its battle would never end.
   bool CheckSkillData() const;
+  // Whether "DATA/mdata.data" holds numbers the field can use. Missing or empty, it is logged and the
+  // field is flat: that passes.
+  bool CheckMapData() const;
+  // Whether the effect cues of every unit's skills hold numbers the effects can use. Missing or empty, or
+  // without the cues of some skill, it is logged and the actions show fewer effects: that passes.
+  bool CheckEffectData() const;
+  // The skill check, then the effect check: false when the battle cannot be played.
+  bool CheckActionData() const;
 
   // ---- Rays and walking ----
   // Forward ray from BasisPos along Fow against the tree model standing at MeshPos: a surface nearer than

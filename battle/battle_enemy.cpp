@@ -181,7 +181,8 @@ void Battle::InitEnemyMovePos(CHARDATA_2* data) {
   // Behind the hero, opposite to where it faces, at the action's reach.
   const D3DXVECTOR3 ahead(0.0f, 0.0f, reach);
   D3DXVECTOR3 r;
-  D3DXMatrixRotationY(&mEnemyMove, static_cast<float>(target.Rot + 180) * kDegToRad);
+  // Added in float: exact for every heading a record may hold, and no overflow whatever the heading.
+  D3DXMatrixRotationY(&mEnemyMove, (static_cast<float>(target.Rot) + 180.0f) * kDegToRad);
   D3DXVec3TransformCoord(&r, &ahead, &mEnemyMove);
   const float reachLen = D3DXVec3Length(&r);
   // Without a reach every spot is the hero's own, which is always taken.

@@ -1,33 +1,39 @@
 // Loading the units: records, models and the enemies' plain names.
 #include <string>
+#include <vector>
 
 #include "battle/battle.h"
+#include "battle/data_check.h"
 #include "platform/core/log.h"
 #include "platform/core/text.h"
 #include "skinmesh/skinmesh.h"
 
 bool Battle::InitChardataLoad(CHARDATA_2* data, int CharM) {
-  bool complete = true;
+  // The first thing wrong with the file; what follows from it would only say the same again.
+  std::string problem;
+  struct ModelPath {
+    char path[kModelPathSize] = {};
+  };
+  std::vector<ModelPath> models(static_cast<size_t>(CharM < 0 ? 0 : CharM));
   int enemies = 0;
   for (int i = 0; i < CharM; ++i) {
     CHARDATA_2& unit = data[i];
-    char modelPath[kModelPathSize] = {};
+    char(&modelPath)[kModelPathSize] = models[i].path;
     DataReader reader;
     bool whole = false;
+    std::string why;
     if (!reader.Open(kCharDataPath)) {
-      LogFailure("unit records", kCharDataPath, "cannot be opened");
-      complete = false;
+      why = "cannot be opened";
     } else if (!ReadCharRecord(reader, unit.Name, &unit, modelPath, &whole)) {
-      LogFailure("unit records", kCharDataPath, "no unit \"" + SjisToUtf8(unit.Name) + "\"");
-      complete = false;
+      why = "no unit \"" + SjisToUtf8(unit.Name) + "\"";
     } else if (!whole) {
-      LogFailure("unit records", kCharDataPath, "the record of \"" + SjisToUtf8(unit.Name) + "\" cannot be read whole");
-      complete = false;
+      why = "the record of \"" + SjisToUtf8(unit.Name) + "\" cannot be read whole";
+    } else {
+      CheckUnitNumbers(unit, &why);
     }
+    if (problem.empty()) problem = why;
     // Every unit gets a model object, loaded or not, since the frame animates and draws every live unit.
     unit.lpSkinMesh = new SkinMesh;
-    unit.lpSkinMesh->LoadSkinMesh(modelPath);
-    unit.lpSkinMesh->SelectAnimetion(ANIM_STAND, PLAY_LOOP);
     unit.LiveFlg = 1;
     unit.State = 0;
     unit.HP = unit.MaxHP;
@@ -40,5 +46,13 @@ bool Battle::InitChardataLoad(CHARDATA_2* data, int CharM) {
       ++enemies;
     }
   }
-  return complete;
+  // The models of a file that fails are not looked for: the battle will not be played, and a damaged
+  // record names no model worth a line of its own.
+  for (int i = 0; i < CharM; ++i) {
+    if (problem.empty()) data[i].lpSkinMesh->LoadSkinMesh(models[i].path);
+    data[i].lpSkinMesh->SelectAnimetion(ANIM_STAND, PLAY_LOOP);
+  }
+  if (problem.empty()) return true;
+  LogFailure("unit records", kCharDataPath, problem);
+  return false;
 }

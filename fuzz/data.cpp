@@ -2,6 +2,7 @@
 // exactly their size, so that a write past a field or a record is seen by the address sanitizer. Each input
 // is read with one key (and table size), chosen by its length: every read is a whole pass over the file,
 // and the fuzzer varies lengths anyway.
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -10,6 +11,7 @@
 #include <string_view>
 
 #include "battle/action_data.h"
+#include "battle/data_check.h"
 #include "battle/data_files.h"
 #include "fuzz/targets.h"
 #include "scenes/score_file.h"
@@ -85,6 +87,15 @@ int FuzzMapData(const uint8_t* data, size_t size) {
   ReadMapData(r, *reinterpret_cast<float(*)[kFieldCells + 1][kFieldCells + 1]>(height.get()), &treeNum,
               *reinterpret_cast<D3DXVECTOR3(*)[kMaxTrees]>(trees.get()));
   if (treeNum < 0 || treeNum > kMaxTrees) FuzzFault("the tree count is outside the tree table");
+  std::string problem;
+  if (CheckMapNumbers(DataReader::FromBytes(Bytes(data, size)), &problem)) {
+    const auto& grid = *reinterpret_cast<float(*)[kFieldCells + 1][kFieldCells + 1]>(height.get());
+    for (const auto& column : grid)
+      for (float h : column)
+        if (!(h >= -100.0f && h <= 100.0f)) FuzzFault("a map that passed its check holds a height it refuses");
+  } else if (problem.empty()) {
+    FuzzFault("a refused map does not say why");
+  }
   return 0;
 }
 
@@ -99,6 +110,13 @@ int FuzzAtkData(const uint8_t* data, size_t size) {
       ReadAttackArea(r, key, scale, atk.get());
       if (atk->AreaQuadNum < 0 || atk->AreaQuadNum > kMaxAreaQuads) FuzzFault("more quads than the area holds");
       ColourArea(atk.get());
+      std::string problem;
+      if (CheckAttackArea(DataReader::FromBytes(Bytes(data, size)), key, &problem)) {
+        if (atk->AreaQuadNum < 1 || !std::isfinite(atk->AreaOffset.z))
+          FuzzFault("an area that passed its check has no quads or no reach");
+      } else if (problem.empty()) {
+        FuzzFault("a refused area does not say why");
+      }
     }
   }
   return 0;
@@ -115,6 +133,14 @@ int FuzzEffect(const uint8_t* data, size_t size) {
       if ((atk->EffectPointNum > 0) != (atk->lpEffectPoint != nullptr) || atk->EffectPointNum < 0)
         FuzzFault("the cue count and the cue list disagree");
       for (int i = 0; i < atk->EffectPointNum; ++i) (void)atk->lpEffectPoint[i];
+      std::string problem;
+      if (CheckEffectCues(DataReader::FromBytes(Bytes(data, size)), unit, skill, &problem)) {
+        for (int i = 0; i < atk->EffectPointNum; ++i)
+          if (atk->lpEffectPoint[i].PosType[0] < POS_ACTOR || atk->lpEffectPoint[i].PosType[0] > POS_ACTOR_TRACK)
+            FuzzFault("cues that passed their check use an unknown anchor");
+      } else if (problem.empty()) {
+        FuzzFault("refused cues do not say why");
+      }
       FreeEffectPoints(atk.get());
     }
   }

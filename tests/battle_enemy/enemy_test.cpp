@@ -184,6 +184,18 @@ INSTANTIATE_TEST_SUITE_P(
                  100, 0.3f}),
     [](const ::testing::TestParamInfo<GoalCase>& info) { return std::string(info.param.label); });
 
+// The data's headings are checked before a battle, but a heading the rules are handed as it is, however
+// large, still turns the enemy to a spot at its reach from the hero, without overflowing on the way.
+TEST_F(EnemyTurn, AHeadingNearTwoToThe31StillGivesASpotAtTheReach) {
+  TestBattle b;
+  Prepare(b, {{100, 100, false, true, 2147483647}, {100, 60, true}});
+  b.EnemyNo = 1;
+  b.InitEnemyMovePos(&b.lpCharData[1]);
+  const D3DXVECTOR3 apart(b.EnemyMovePos.x - 100.0f, 0.0f, b.EnemyMovePos.z - 100.0f);
+  EXPECT_NEAR(D3DXVec3Length(&apart), 10.0f, 1e-3f);
+  b.FreeSkillTable();
+}
+
 TEST_F(EnemyTurn, EverySpotNearTheHeroTakenLeavesTheEnemyWhereItStandsFacingTheHero) {
   // The hero in the corner with its back to it; fallen slimes cover the corner so densely that no spot the
   // rings offer on the field is free, and farther rings lie wholly off it.

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -619,7 +620,7 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, HandsOver,
                          ::testing::Values(HandOverCase{NEXT_RESULT, "result"}, HandOverCase{NEXT_TITLE, "title"}));
 
 // The data files a battle is built from, removed or damaged as a careless copy or a failing disk would.
-enum class Damage { Removed, CutInHalf, RandomBytes };
+enum class Damage { Removed, Emptied, CutInHalf, RandomBytes };
 
 void DamageFile(const std::string& path, Damage how) {
   if (how == Damage::Removed) {
@@ -627,7 +628,9 @@ void DamageFile(const std::string& path, Damage how) {
     return;
   }
   std::string bytes = TempDataDir::Read(path);
-  if (how == Damage::CutInHalf) {
+  if (how == Damage::Emptied) {
+    bytes.clear();
+  } else if (how == Damage::CutInHalf) {
     bytes.resize(bytes.size() / 2);
   } else {
     uint32_t x = 2463534242u;
@@ -641,62 +644,184 @@ void DamageFile(const std::string& path, Damage how) {
   TempDataDir::Write(path, bytes);
 }
 
+// Starts a normal battle with every hero on the data as it stands and runs its first frame: either the
+// battle plays, or it is refused with the "ERROR" box and the program ends with status 1, torn down.
+class DataCheck : public BattleFrame {
+ protected:
+  struct Outcome {
+    bool playable = false;
+    std::vector<std::string> lines;  // everything the failure log said
+    std::string Text() const {
+      std::string all;
+      for (const std::string& line : lines) all += line + "\n";
+      return all;
+    }
+    // The lines that name `path`, as the log quotes it.
+    std::vector<std::string> Naming(const std::string& path) const {
+      std::vector<std::string> named;
+      for (const std::string& line : lines)
+        if (line.find("\"" + path + "\"") != std::string::npos) named.push_back(line);
+      return named;
+    }
+  };
+
+  Outcome StartAndRefuseOrPlay() {
+    LogCapture log;
+    Start({1, 1, 1, 1}, MODE_NORMAL);
+    Frame();
+    MSG m;
+    int quitCode = -1;
+    while (PeekMessageA(&m))
+      if (!GetMessageA(&m)) quitCode = static_cast<int>(m.wParam);
+    Outcome out;
+    out.lines = log.Lines();
+    out.playable = App.lpScene != nullptr;
+    if (out.playable) {
+      EXPECT_EQ(lpD3DDevice->FrameCount(), 1u);
+      EXPECT_EQ(quitCode, -1);
+      EXPECT_EQ(log.Count({"kaldo: ERROR: "}), 0u) << out.Text();
+      return out;
+    }
+    // Nothing was shown and nothing is left: the battle tore itself down (the leak check sees the rest).
+    EXPECT_EQ(lpD3DDevice->FrameCount(), 0u);
+    EXPECT_EQ(quitCode, 1);
+    EXPECT_EQ(log.Count({"kaldo: ERROR: ", SjisToUtf8("必要なファイルが見つかりません。ゲームは終了します")}), 1u)
+        << out.Text();
+    EXPECT_NE(mciSendStringA("play Heaven", nullptr, 0, nullptr), MCI_OK);
+    return out;
+  }
+};
+
 struct DataFileCase {
   const char* path;
   Damage how;
-  bool playable;  // the Parts' harmless cases: a flat field, a battle without effects
+  bool playable;  // the harmless cases: a flat field, a battle without effects
 };
-const char* const kDamageNames[] = {"Removed", "CutInHalf", "RandomBytes"};
-void PrintTo(const DataFileCase& c, std::ostream* os) { *os << c.path << " " << kDamageNames[static_cast<int>(c.how)]; }
+const char* const kDamageNames[] = {"Removed", "Emptied", "CutInHalf", "RandomBytes"};
 
 std::string DataFileCaseName(const ::testing::TestParamInfo<DataFileCase>& info) {
   std::string name = info.param.path + 5;  // without "DATA/"
   name = name.substr(0, name.find('.'));
   return name + "_" + kDamageNames[static_cast<int>(info.param.how)];
 }
+void PrintTo(const DataFileCase& c, std::ostream* os) { *os << DataFileCaseName({c, 0}); }
 
-class DataFiles : public BattleFrame, public ::testing::WithParamInterface<DataFileCase> {};
+class DataFiles : public DataCheck, public ::testing::WithParamInterface<DataFileCase> {};
 
+// However the file fails, the log says so in one line that names it, and says nothing else but the box.
 TEST_P(DataFiles, AMissingUnitSkillOrAreaEndsTheProgramWithAMessageAndStatus1) {
   TempDataDir dir;
   DamageFile(GetParam().path, GetParam().how);
-  LogCapture log;
-  Start({1, 1, 1, 1}, MODE_NORMAL);
-  Frame();
-  MSG m;
-  int quitCode = -1;
-  while (PeekMessageA(&m))
-    if (!GetMessageA(&m)) quitCode = static_cast<int>(m.wParam);
-  if (GetParam().playable) {
-    EXPECT_NE(App.lpScene, nullptr);
-    EXPECT_EQ(lpD3DDevice->FrameCount(), 1u);
-    EXPECT_EQ(quitCode, -1);
-    return;
-  }
-  // Nothing was shown and nothing is left: the battle tore itself down (the leak check sees the rest).
-  EXPECT_EQ(App.lpScene, nullptr);
-  EXPECT_EQ(lpD3DDevice->FrameCount(), 0u);
-  EXPECT_EQ(quitCode, 1);
-  std::string lines;
-  for (const std::string& line : log.Lines()) lines += line + "\n";
-  EXPECT_EQ(log.Count({"kaldo: ERROR: ", SjisToUtf8("必要なファイルが見つかりません。ゲームは終了します")}), 1u) << lines;
-  EXPECT_GE(log.Count({std::string("\"") + GetParam().path + "\""}), 1u) << lines;
-  EXPECT_NE(mciSendStringA("play Heaven", nullptr, 0, nullptr), MCI_OK);
+  const Outcome out = StartAndRefuseOrPlay();
+  EXPECT_EQ(out.playable, GetParam().playable);
+  EXPECT_EQ(out.Naming(GetParam().path).size(), 1u) << out.Text();
+  EXPECT_EQ(out.lines.size(), GetParam().playable ? 1u : 2u) << out.Text();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     DamagedData, DataFiles,
     ::testing::Values(DataFileCase{"DATA/chardata000.data", Damage::Removed, false},
+                      DataFileCase{"DATA/chardata000.data", Damage::Emptied, false},
                       DataFileCase{"DATA/chardata000.data", Damage::CutInHalf, false},
                       DataFileCase{"DATA/chardata000.data", Damage::RandomBytes, false},
                       DataFileCase{"DATA/skillList.data", Damage::Removed, false},
+                      DataFileCase{"DATA/skillList.data", Damage::Emptied, false},
                       DataFileCase{"DATA/skillList.data", Damage::CutInHalf, false},
                       DataFileCase{"DATA/skillList.data", Damage::RandomBytes, false},
                       DataFileCase{"DATA/atk.data", Damage::Removed, false},
+                      DataFileCase{"DATA/atk.data", Damage::Emptied, false},
                       DataFileCase{"DATA/atk.data", Damage::CutInHalf, false},
                       DataFileCase{"DATA/atk.data", Damage::RandomBytes, false},
                       DataFileCase{"DATA/mdata.data", Damage::Removed, true},
-                      DataFileCase{"DATA/effect.data", Damage::Removed, true}),
+                      DataFileCase{"DATA/mdata.data", Damage::Emptied, true},
+                      DataFileCase{"DATA/mdata.data", Damage::CutInHalf, false},
+                      DataFileCase{"DATA/mdata.data", Damage::RandomBytes, false},
+                      DataFileCase{"DATA/effect.data", Damage::Removed, true},
+                      DataFileCase{"DATA/effect.data", Damage::Emptied, true},
+                      DataFileCase{"DATA/effect.data", Damage::CutInHalf, false}),
     DataFileCaseName);
+
+// Cues are looked up only when an action fires: a skill without any is played without effects, and the
+// start says so once.
+TEST_F(DataCheck, ASkillWithoutCuesIsPlayedWithoutEffectsAndSaidOnce) {
+  TempDataDir dir;
+  std::string bytes = TempDataDir::Read("DATA/effect.data");
+  const size_t at = bytes.find("回転斬り\n");
+  ASSERT_NE(at, std::string::npos);
+  TempDataDir::Write("DATA/effect.data", bytes.replace(at, std::strlen("回転斬り"), "回転"));
+  const Outcome out = StartAndRefuseOrPlay();
+  EXPECT_TRUE(out.playable);
+  ASSERT_EQ(out.lines.size(), 1u) << out.Text();
+  EXPECT_EQ(out.lines[0], "kaldo: effect cues \"DATA/effect.data\": no cues for the skill \"" + SjisToUtf8("回転斬り") +
+                              "\" of \"" + SjisToUtf8("ガルデン") + "\": its action shows no effects");
+}
+
+// One number of the shipped data replaced by one the battle cannot work with.
+struct BadNumberCase {
+  const char* name;
+  const char* path;
+  const char* from;  // the first occurrence in the file is replaced
+  const char* to;
+  std::vector<const char*> said;  // parts of the one line that names the file
+};
+
+void PrintTo(const BadNumberCase& c, std::ostream* os) { *os << c.name; }
+
+class BadNumbers : public DataCheck, public ::testing::WithParamInterface<BadNumberCase> {};
+
+TEST_P(BadNumbers, AreRefusedAsAMissingFileIsWithOneLineNamingFileRecordAndField) {
+  const BadNumberCase& c = GetParam();
+  TempDataDir dir;
+  std::string bytes = TempDataDir::Read(c.path);
+  const size_t at = bytes.find(c.from);
+  ASSERT_NE(at, std::string::npos) << "the shipped data changed: " << SjisToUtf8(c.from);
+  TempDataDir::Write(c.path, bytes.replace(at, std::strlen(c.from), c.to));
+  const Outcome out = StartAndRefuseOrPlay();
+  EXPECT_FALSE(out.playable);
+  const std::vector<std::string> named = out.Naming(c.path);
+  ASSERT_EQ(named.size(), 1u) << out.Text();
+  for (const char* part : c.said) EXPECT_NE(named[0].find(SjisToUtf8(part)), std::string::npos) << named[0];
+  EXPECT_EQ(out.lines.size(), 2u) << out.Text();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DamagedData, BadNumbers,
+    ::testing::Values(
+        BadNumberCase{"HeroHeadingNear2To31", "DATA/chardata000.data", "0,96.0,0.0,66.0,0,",
+                      "0,96.0,0.0,66.0,2147483600,",
+                      {"unit records", "\"ガルデン\"", "Rot 2.14748e+09 is outside -360..360"}},
+        BadNumberCase{"HeroFarOffTheField", "DATA/chardata000.data", "0,82.0,0.0,58.0,", "0,82.0,0.0,-5000.0,",
+                      {"\"ミオ\"", "z -5000 is outside 0..200"}},
+        BadNumberCase{"HeroWalkingForever", "DATA/chardata000.data", "14.0,3,0,1.0,", "1e39,3,0,1.0,",
+                      {"\"ガルデン\"", "MOVE inf"}},
+        BadNumberCase{"SkillPowerBeyondFloat", "DATA/skillList.data", "1.0,0, slash", "1e39,0, slash",
+                      {"skill tables", "\"攻撃\" of \"ガルデン\"", "Power inf"}},
+        BadNumberCase{"SkillOfAnUnknownKind", "DATA/skillList.data", "slash 1.4,0,0,1,0,", "slash 1.4,7,0,1,0,",
+                      {"\"攻撃\" of \"ガルデン\"", "AtkType 7 is outside 0..2"}},
+        BadNumberCase{"AreaReachBeyondFloat", "DATA/atk.data", "4,6,3.0,", "4,6,1e39,",
+                      {"attack areas", "\"slash\"", "reach inf", "\"攻撃\" of \"ガルデン\""}},
+        BadNumberCase{"AreaQuadCountOfInt32Max", "DATA/atk.data", "4,6,3.0,", "2147483647,6,3.0,",
+                      {"\"slash\"", "quad count 2.14748e+09 is outside 1..12"}},
+        BadNumberCase{"AreaQuadsMoreThanTheSectionHolds", "DATA/atk.data", "4,6,3.0,", "5,6,3.0,",
+                      {"\"slash\"", "corner 1 x of quad 5 cannot be read"}},
+        BadNumberCase{"AreaCornerBeyondFloat", "DATA/atk.data", "4,6,3.0,\n-2.0,", "4,6,3.0,\n1e39,",
+                      {"\"slash\"", "corner 1 x of quad 1 inf"}},
+        BadNumberCase{"CueCountBeyondTheCues", "DATA/effect.data", "2,\n18,", "99,\n18,",
+                      {"effect cues", "\"攻撃\" of \"ガルデン\"", "the count is 99 but 2"}},
+        BadNumberCase{"CueAnchorUnknown", "DATA/effect.data", "18,0,5,5,", "18,0,9,5,",
+                      {"\"攻撃\" of \"ガルデン\"", "from of cue 1 9 is outside 0..5"}},
+        BadNumberCase{"CueCellBeyondFloat", "DATA/effect.data", "18,0,5,5,0,0,", "18,0,5,5,0,1e39,",
+                      {"\"攻撃\" of \"ガルデン\"", "cell x of cue 1 inf"}},
+        BadNumberCase{"MapHeightBeyondFloat", "DATA/mdata.data", "20 20\n1.2,", "20 20\n1e39,",
+                      {"map", "height at x 0, z 0 inf"}},
+        BadNumberCase{"MapWiderThanTheField", "DATA/mdata.data", "20 20", "20 21",
+                      {"cell count along x 21 is outside 0..20"}},
+        BadNumberCase{"MapCountsNotAtTheStart", "DATA/mdata.data", "20 20", "x20 20",
+                      {"the cell count along z cannot be read"}},
+        BadNumberCase{"TreeCountOfInt32Max", "DATA/mdata.data", "\n14\n", "\n2147483647\n",
+                      {"tree count 2.14748e+09 is outside 0..18"}},
+        BadNumberCase{"TreeFarOffTheField", "DATA/mdata.data", "28.0,2.900,28.0,", "2800.0,2.900,28.0,",
+                      {"x of tree 1 2800 is outside 0..200"}}),
+    [](const ::testing::TestParamInfo<BadNumberCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
