@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/audio/mci.h"
+#include "platform/core/memory.h"
 #include "platform/core/text.h"
 #include "platform/gfx/texture_file.h"
 #include "platform/mesh/mesh.h"
@@ -402,4 +403,9 @@ void Battle::GameEnd() {
 
   mciSendStringA("stop Heaven", nullptr, 0, nullptr);
   mciSendStringA("close Heaven", nullptr, 0, nullptr);
+
+  // Everything the battle loaded is freed now. The driver and the heap would keep its memory for later,
+  // and every battle add to the program's resident size.
+  if (lpD3DDevice) lpD3DDevice->ReleaseFreedResources();
+  GiveBackFreedMemory();
 }

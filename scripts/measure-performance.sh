@@ -21,6 +21,7 @@ bench st 0 battle/bench_battle 'BM_Battle(Start|FrameGL)'
 bench mt "" battle/bench_battle 'BM_BattleFrameGL'
 bench null 0 battle/bench_battle 'BM_BattleFrameNull'
 bench title 0 title/bench_title '.'
+bench ten "" battle/bench_battle 'BM_TenBattles'
 
 python3 - "$out" <<'PY'
 import json, os, sys
@@ -28,7 +29,7 @@ out = sys.argv[1]
 def runs(name):
     with open(os.path.join(out, name + ".json")) as f:
         return {b["name"].split("/")[0]: b for b in json.load(f)["benchmarks"]}
-st, mt, null, title = runs("st"), runs("mt"), runs("null"), runs("title")
+st, mt, null, title, ten = runs("st"), runs("mt"), runs("null"), runs("title"), runs("ten")
 def ms(b, key):  # benchmark times are in the unit the benchmark reports (ms here)
     return b[key]
 rows = [
@@ -42,6 +43,7 @@ rows = [
     ("first battle: start to its first frame (ms)", st["BM_BattleStart"]["first_ms"], st["BM_BattleStart"]["first_cpu_ms"], 300.0),
     ("second battle: start to its first frame (ms)", st["BM_BattleStart"]["second_ms"], st["BM_BattleStart"]["second_cpu_ms"], 150.0),
     ("peak RSS with two battles (MB)", st["BM_BattleStart"]["peak_rss_MB"], None, 100.0),
+    ("RSS after ten battles over after one (growth, %)", ten["BM_TenBattles"]["growth_%"], None, 10.0),
 ]
 print("| figure | wall | CPU | target | wall / target |")
 print("|---|---:|---:|---:|---:|")

@@ -1,9 +1,11 @@
 // The battle's cost: one whole frame (update and the full field with nine animated units, all four heroes on
 // normal) on the OpenGL device offscreen and on the null device, in selection, with every effect slot busy
 // and on the status screen; the building of a battle; and the start of a battle up to its first frame on
-// screen (textures uploaded), first and second in one run, with the peak memory of the process.
+// screen (textures uploaded), first and second in one run, with the peak memory of the process; and the
+// resident memory after one battle and after ten.
 // Run from anywhere: it works in the game's data folder. LP_NUM_THREADS=0 gives single-threaded llvmpipe.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -99,14 +101,22 @@ double Seconds(clockid_t clock) {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// The process's peak resident memory so far, in MB.
-double PeakRssMb() {
+// The process's page faults so far (first touches of memory, mostly: each costs the kernel a page).
+double PageFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_minflt + usage.ru_majflt);
+}
+
+// A line of the process's status ("VmHWM:" the peak resident memory so far, "VmRSS:" now), in MB.
+double StatusMb(const char* key) {
   FILE* f = std::fopen("/proc/self/status", "r");
   if (!f) return 0.0;
   char line[256];
+  const size_t keyLength = std::strlen(key);
   double kb = 0.0;
   while (std::fgets(line, sizeof line, f))
-    if (std::strncmp(line, "VmHWM:", 6) == 0) kb = std::atof(line + 6);
+    if (std::strncmp(line, key, keyLength) == 0) kb = std::atof(line + keyLength);
   std::fclose(f);
   return kb / 1024.0;
 }
@@ -119,15 +129,16 @@ void BM_BattleStart(benchmark::State& state) {
     CloseDevice(true);
     return;
   }
-  std::vector<double> wall, cpu;
+  std::vector<double> wall, cpu, faults;
   std::vector<uint32_t> pixels;
   for (auto _ : state) {
-    const double t0 = Seconds(CLOCK_MONOTONIC), c0 = Seconds(CLOCK_PROCESS_CPUTIME_ID);
+    const double t0 = Seconds(CLOCK_MONOTONIC), c0 = Seconds(CLOCK_PROCESS_CPUTIME_ID), f0 = PageFaults();
     App.lpScene = StartBattleDirectly(&App, kAllHeroes, 0, MODE_NORMAL);
     App.Run();
     lpD3DDevice->ReadBackBuffer(&pixels);
     wall.push_back((Seconds(CLOCK_MONOTONIC) - t0) * 1000.0);
     cpu.push_back((Seconds(CLOCK_PROCESS_CPUTIME_ID) - c0) * 1000.0);
+    faults.push_back(PageFaults() - f0);
     for (int i = 0; i < 30; ++i) App.Run();  // a little of the battle, for its memory
     state.PauseTiming();
     static_cast<Battle*>(App.lpScene)->GameEnd();
@@ -140,8 +151,35 @@ void BM_BattleStart(benchmark::State& state) {
     state.counters["first_cpu_ms"] = cpu[0];
     state.counters["second_ms"] = wall[1];
     state.counters["second_cpu_ms"] = cpu[1];
+    state.counters["first_page_faults"] = faults[0];
+    state.counters["second_page_faults"] = faults[1];
   }
-  state.counters["peak_rss_MB"] = PeakRssMb();
+  state.counters["peak_rss_MB"] = StatusMb("VmHWM:");
+  CloseDevice(true);
+}
+
+// Ten battles one after the other in one run, each started, played for 30 frames and ended as the game
+// ends it: the resident memory after the first battle's end and after the tenth's.
+void BM_TenBattles(benchmark::State& state) {
+  if (!OpenDevice(true)) {
+    state.SkipWithError("no device");
+    CloseDevice(true);
+    return;
+  }
+  double afterOne = 0.0, afterTen = 0.0;
+  for (auto _ : state) {
+    for (int n = 1; n <= 10; ++n) {
+      App.lpScene = StartBattleDirectly(&App, kAllHeroes, 0, MODE_NORMAL);
+      for (int i = 0; i < 30; ++i) App.Run();
+      static_cast<Battle*>(App.lpScene)->GameEnd();
+      delete App.lpScene;
+      App.lpScene = nullptr;
+      (n == 1 ? afterOne : afterTen) = StatusMb("VmRSS:");
+    }
+  }
+  state.counters["rss_after_1_MB"] = afterOne;
+  state.counters["rss_after_10_MB"] = afterTen;
+  state.counters["growth_%"] = afterOne > 0.0 ? (afterTen / afterOne - 1.0) * 100.0 : 0.0;
   CloseDevice(true);
 }
 
@@ -161,6 +199,7 @@ void BM_BattleConstruction(benchmark::State& state) {
 
 // First, so that its first battle is the first of the process.
 BENCHMARK(BM_BattleStart)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_TenBattles)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_BattleFrameGL)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_BattleFrameGLEffects)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_BattleFrameGLStatus)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -278,6 +278,9 @@ class Device : public RefCounted {
   virtual bool ReadTexture(const Texture& texture, std::vector<uint32_t>* texels) const;
   // Called by a texture as it goes away, so the backend can free its copy.
   virtual void ForgetTexture(Texture* texture);
+  // Makes the backend free now the storage of textures already gone, which it may otherwise keep until
+  // much later; for the end of a stretch of the game (a battle) that released many of them.
+  virtual void ReleaseFreedResources() {}
 
   // ---- for tests and tools ----
   // Reads the back buffer (800 x 600 0xAARRGGBB, top row first) before Present; false on the null device.

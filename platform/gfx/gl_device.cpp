@@ -264,6 +264,8 @@ GLDevice::~GLDevice() {
       if (fbo_) gl_->DeleteFramebuffers(1, &fbo_);
       if (colorRb_) gl_->DeleteRenderbuffers(1, &colorRb_);
       if (depthRb_) gl_->DeleteRenderbuffers(1, &depthRb_);
+      if (pulseFbo_) gl_->DeleteFramebuffers(1, &pulseFbo_);
+      if (pulseRb_) gl_->DeleteRenderbuffers(1, &pulseRb_);
     }
     SDL_GL_MakeCurrent(static_cast<SDL_Window*>(window_), nullptr);
     SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
@@ -362,6 +364,38 @@ void GLDevice::ForgetTexture(Texture* texture) {
   // Its name may be given to a new texture, whose parameters start over.
   if (sent_.samplerName == name) sent_.samplerValid = false;
   if (MakeCurrent()) glDeleteTextures(1, &name);
+}
+
+// Mesa's software rasteriser hands each flush of work to a scene taken in turn from a ring (up to 64 in
+// the Mesa we run on; 16 flushes were found not to reach them all), and a scene keeps a reference to every
+// texture it drew until its turn comes again. A battle's first frame uploads its pictures and builds their
+// mip chains in dozens of flushes, reaching far into the ring, while the frames after it take turns among
+// a few; so the scenes of that burst keep the battle's pictures alive, deleted or not, until the next
+// battle's start (about 25 MB). As many flushes of a one-pixel clear as the ring can be long give every
+// scene its turn, and each lets go of what it held; the clears touch nothing the game draws.
+void GLDevice::ReleaseFreedResources() {
+  constexpr int kDriverSceneRing = 64;
+  if (!MakeCurrent()) return;
+  if (!pulseFbo_) {
+    gl_->GenRenderbuffers(1, &pulseRb_);
+    gl_->BindRenderbuffer(GL_RENDERBUFFER, pulseRb_);
+    gl_->RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 1, 1);
+    gl_->GenFramebuffers(1, &pulseFbo_);
+  }
+  gl_->BindFramebuffer(GL_FRAMEBUFFER, pulseFbo_);
+  gl_->FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, pulseRb_);
+  // Clearing an incomplete picture would only leave an error behind for the next draw's checks.
+  if (gl_->CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    gl_->BindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    return;
+  }
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  for (int i = 0; i < kDriverSceneRing; ++i) {
+    glClear(GL_COLOR_BUFFER_BIT);
+    glFlush();
+  }
+  glFinish();
+  gl_->BindFramebuffer(GL_FRAMEBUFFER, fbo_);
 }
 
 bool GLDevice::ReadTexture(const Texture& texture, std::vector<uint32_t>* texels) const {

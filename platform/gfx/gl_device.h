@@ -24,6 +24,7 @@ class GLDevice : public Device {
                                  const void* indices, D3DFORMAT indexFormat, const void* vertices,
                                  UINT stride) override;
   void ForgetTexture(Texture* texture) override;
+  void ReleaseFreedResources() override;
   bool ReadBackBuffer(std::vector<uint32_t>* argb) const override;
   bool ReadTexture(const Texture& texture, std::vector<uint32_t>* texels) const override;
   bool IsNull() const override { return false; }
@@ -53,6 +54,7 @@ class GLDevice : public Device {
   void* context_ = nullptr;  // SDL_GLContext
   GLFunctions* gl_ = nullptr;
   uint32_t fbo_ = 0, colorRb_ = 0, depthRb_ = 0;
+  uint32_t pulseFbo_ = 0, pulseRb_ = 0;  // a one-pixel picture, cleared only by ReleaseFreedResources
   int swapInterval_ = -1;
   // The texture stage as last given to GL.
   struct StageKey {

@@ -1,7 +1,6 @@
 #include "platform/win/window.h"
 
 #include <SDL.h>
-#include <malloc.h>
 
 #include <algorithm>
 #include <atomic>
@@ -15,6 +14,7 @@
 
 #include "platform/core/clock.h"
 #include "platform/core/log.h"
+#include "platform/core/memory.h"
 #include "platform/core/text.h"
 
 struct Window {
@@ -170,24 +170,6 @@ void Pump() {
 
 // ---------------------------------------------------------------------------------------------------------
 // Host
-
-namespace {
-
-// A load makes and drops many large buffers (file contents, decoded pictures, texture copies, a model's
-// parse tables). By default glibc maps each one above a moving threshold afresh and gives each thread an
-// arena of its own, so every load touches new pages, and the first touch of a page is a large part of a
-// battle's start on software GL. Kept in the one shared heap, a freed buffer is reused by the next one;
-// the heap is not trimmed below 64 MB, which a battle's loading fills again anyway.
-void KeepLargeBuffersInTheHeap() {
-#ifdef __GLIBC__
-  // Setting the same values again (a later HostInit) changes nothing.
-  mallopt(M_MMAP_THRESHOLD, 32 << 20);
-  mallopt(M_TRIM_THRESHOLD, 64 << 20);
-  mallopt(M_ARENA_MAX, 1);
-#endif
-}
-
-}  // namespace
 
 bool HostInit(const HostConfig& config) {
   g_config = config;

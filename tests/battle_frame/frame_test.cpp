@@ -18,6 +18,7 @@
 #include "platform/audio/audio.h"
 #include "platform/audio/mci.h"
 #include "platform/core/clock.h"
+#include "platform/core/memory.h"
 #include "platform/core/text.h"
 #include "skinmesh/skinmesh.h"
 #include "tests/support/recording_device.h"
@@ -568,6 +569,7 @@ TEST_F(BattleFrame, SelectionRingPulsesFromHalfAndOvershootsBothWays) {
 
 TEST_F(BattleFrame, QuitEndsTheBattleAfterThePresentOfThatFrame) {
   Battle* b = Start({1, 1, 0, 0}, MODE_HARD);
+  const unsigned long givenBack = FreedMemoryGivenBackCount();
   Frame();
   const uint64_t draws = lpD3DDevice->DrawCallCount();
   App.QuitFlag = 1;
@@ -578,6 +580,9 @@ TEST_F(BattleFrame, QuitEndsTheBattleAfterThePresentOfThatFrame) {
   EXPECT_EQ(App.EndFlag, 1);
   App.lpScene = nullptr;  // the battle deleted itself; anything it kept would be reported as a leak
   EXPECT_EQ(g_handOver.calls, 0);
+  // What the battle freed went back to the system, once, at its end.
+  EXPECT_EQ(static_cast<RecordingDevice*>(lpD3DDevice)->releases, 1);
+  EXPECT_EQ(FreedMemoryGivenBackCount(), givenBack + 1);
   // The music was stopped and closed.
   EXPECT_NE(mciSendStringA("play Heaven", nullptr, 0, nullptr), MCI_OK);
 }
@@ -592,6 +597,7 @@ class HandsOver : public BattleFrame, public ::testing::WithParamInterface<HandO
 
 TEST_P(HandsOver, AfterThePresentWithTheOutcomeOfThatMoment) {
   Battle* b = Start({1, 0, 1, 0}, MODE_HARD);
+  const unsigned long givenBack = FreedMemoryGivenBackCount();
   Frame();
   b->TarnCount = 6;
   b->Damage = 321;
@@ -614,6 +620,8 @@ TEST_P(HandsOver, AfterThePresentWithTheOutcomeOfThatMoment) {
   delete App.lpScene;  // the battle released itself
   App.lpScene = nullptr;
   EXPECT_NE(mciSendStringA("play Heaven", nullptr, 0, nullptr), MCI_OK);
+  EXPECT_EQ(static_cast<RecordingDevice*>(lpD3DDevice)->releases, 1);
+  EXPECT_EQ(FreedMemoryGivenBackCount(), givenBack + 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Outcomes, HandsOver,

@@ -482,6 +482,41 @@ TEST_F(GLDeviceTest, ReadBackShowsTheFrameBeingDrawn) {
   }
 }
 
+// At a battle's end the device makes the driver free what deleted textures held: the picture drawn so far
+// stays as it was, and the draws after it (twice over) land in the same picture, textured as before.
+TEST_F(GLDeviceTest, ReleasingFreedResourcesLeavesThePictureAndTheDrawsAfterIt) {
+  Texture* gone = nullptr;
+  ASSERT_EQ(dev_->CreateTexture(64, 64, 1, false, std::vector<uint32_t>(64 * 64, 0xFF0000FF), &gone), S_OK);
+  Texture* kept = nullptr;
+  ASSERT_EQ(dev_->CreateTexture(1, 1, 1, false, std::vector<uint32_t>(1, 0xFFFF0000), &kept), S_OK);
+  TexVertex v[4] = {{-1, -1, 0, 0xFFFFFFFF, 0, 1}, {-1, 1, 0, 0xFFFFFFFF, 0, 0},
+                    {1, 1, 0, 0xFFFFFFFF, 1, 0},   {1, -1, 0, 0xFFFFFFFF, 1, 1}};
+  dev_->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+  dev_->SetTexture(0, gone);
+  ASSERT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, v, sizeof v[0]), S_OK);
+  dev_->SetTexture(0, nullptr);
+  gone->Release();
+  std::vector<uint32_t> before, after;
+  ASSERT_TRUE(dev_->ReadBackBuffer(&before));
+
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    dev_->ReleaseFreedResources();
+    ASSERT_TRUE(dev_->ReadBackBuffer(&after));
+    EXPECT_TRUE(after == before) << "the picture changed";
+    const float x = round == 0 ? -2.5f : 2.5f;
+    TexVertex w[4] = {{x - 0.5f, -0.5f, 0, 0xFFFFFFFF, 0, 1}, {x - 0.5f, 0.5f, 0, 0xFFFFFFFF, 0, 0},
+                      {x + 0.5f, 0.5f, 0, 0xFFFFFFFF, 1, 0},  {x + 0.5f, -0.5f, 0, 0xFFFFFFFF, 1, 1}};
+    dev_->SetTexture(0, kept);
+    ASSERT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, w, sizeof w[0]), S_OK);
+    EXPECT_EQ(PixelAt(x, 0), 0xFFFF0000u);
+    EXPECT_EQ(PixelAt(0, 0), 0xFF0000FFu);
+    ASSERT_TRUE(dev_->ReadBackBuffer(&before));
+  }
+  dev_->SetTexture(0, nullptr);
+  kept->Release();
+}
+
 // Blended vertices: the first weight goes to world 0, what is left to world 1.
 TEST_F(GLDeviceTest, VertexBlendingMixesTwoWorldMatrices) {
   Matrix left, right;

@@ -3,7 +3,8 @@
 //   quads   every sprite quad: where it lands, which texels it shows, in what colour;
 //   draws   every draw with its vertices (sprite layout only) and the device's whole state at the time
 //           (when keepDraws is set: tests of a few draws);
-//   onDraw  called for each draw as it happens, for tests that count or stop at a draw.
+//   onDraw  called for each draw as it happens, for tests that count or stop at a draw;
+//   releases  how many times it was asked to free what textures already gone still held.
 #pragma once
 #include <cmath>
 #include <cstdlib>
@@ -53,6 +54,9 @@ class RecordingDevice : public Device {
   std::vector<RecordedDraw> draws;
   bool keepDraws = false;
   std::function<void(const DrawEvent&)> onDraw;
+  int releases = 0;
+
+  void ReleaseFreedResources() override { ++releases; }
 
   HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT count, const void* vertices, UINT stride) override {
     const HRESULT hr = Device::DrawPrimitiveUP(type, count, vertices, stride);

@@ -1,0 +1,13 @@
+// How the program's heap is kept: one policy for the whole program, set when the host starts and applied
+// again where a stretch of the game ends and its memory is no longer wanted.
+#pragma once
+
+// Large freed buffers stay in the one shared heap, to be reused by the next load (HostInit).
+void KeepLargeBuffersInTheHeap();
+
+// Hands the heap's free pages back to the system. For the end of a battle: what it loaded is freed by
+// then, and without this the heap keeps every page it ever held, so each battle adds to the resident size.
+void GiveBackFreedMemory();
+
+// How many times the program has given memory back, so that a test can see who does.
+unsigned long FreedMemoryGivenBackCount();
