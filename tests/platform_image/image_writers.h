@@ -155,8 +155,8 @@ inline Bytes WriteRgbaPng(int w, int h, const std::vector<uint32_t>& argb) {
   return WritePng(PngSpec{}, w, h, rows);
 }
 
-// Baseline JPEG at quality 100 from 0xRRGGBB pixels (grey: the low byte).
-inline Bytes WriteJpeg(int w, int h, const std::vector<uint32_t>& rgb, bool grey) {
+// JPEG at quality 100 from 0xRRGGBB pixels (grey: the low byte), baseline or progressive.
+inline Bytes WriteJpeg(int w, int h, const std::vector<uint32_t>& rgb, bool grey, bool progressive = false) {
   jpeg_compress_struct c;
   jpeg_error_mgr err;
   c.err = jpeg_std_error(&err);
@@ -170,6 +170,7 @@ inline Bytes WriteJpeg(int w, int h, const std::vector<uint32_t>& rgb, bool grey
   c.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
   jpeg_set_defaults(&c);
   jpeg_set_quality(&c, 100, TRUE);
+  if (progressive) jpeg_simple_progression(&c);
   jpeg_start_compress(&c, TRUE);
   Bytes line(static_cast<size_t>(w) * 3);
   while (c.next_scanline < c.image_height) {

@@ -12,6 +12,7 @@
 
 #include "tests/platform_image/image_writers.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/special_files.h"
 #include "tests/support/temp_dir.h"
 
 using namespace testimg;
@@ -129,7 +130,7 @@ TEST_F(TextureFromFile, FailureGivesNullAndANegativeStatus) {
     const char* why;  // part of the logged reason
   };
   for (const Case& c : {Case{"BMP/missing.bmp", "cannot open: No such file"}, Case{"BMP/broken.png", "PNG"},
-                        Case{"BMP", "cannot read: Is a directory"}, Case{"BMP/White.bmp", "alpha mask"}}) {
+                        Case{"BMP", "not a regular file (a folder)"}, Case{"BMP/White.bmp", "alpha mask"}}) {
     const char* file = c.file;
     SCOPED_TRACE(file);
     LogCapture log;
@@ -215,6 +216,27 @@ TEST_F(TextureFromFile, PrefetchedFailuresAreReportedByTheirLoadAsBefore) {
   EXPECT_EQ(prefetched.first, plain.first);
   ASSERT_EQ(prefetched.second.size(), 3u);
   EXPECT_EQ(prefetched.second, plain.second);
+}
+
+// A pipe, a device, a folder or a huge file in place of a picture: refused at once, loaded or decoded ahead,
+// with one line naming the file and what is there.
+TEST_F(TextureFromFile, WhatIsNotAPictureFileIsRefusedAtOnceSayingWhatItIs) {
+  for (const SpecialFileCase& c : SpecialFileCases()) {
+    SCOPED_TRACE(c.name);
+    const std::string file = std::string("BMP/") + c.name + ".png";
+    ASSERT_TRUE(MakeSpecialFile(c.kind, dir_ + "/" + file));
+    WithinSeconds(10, c.name, [&] {
+      LogCapture log;
+      PrefetchImageFiles({file.c_str()});
+      for (int i = 0; i < 2; ++i) {
+        Texture* tex = nullptr;
+        EXPECT_LT(LoadText(file.c_str(), 0, 0, 0, &tex), 0);
+        EXPECT_EQ(tex, nullptr);
+      }
+      ASSERT_EQ(log.Lines().size(), 1u);
+      EXPECT_EQ(log.Lines()[0].rfind("kaldo: picture \"" + file + "\": " + c.reason, 0), 0u) << log.Lines()[0];
+    });
+  }
 }
 
 TEST_F(TextureFromFile, MaterialTexturesAreStretchedWithMipmaps) {
