@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/core/memory.h"
 #include "platform/core/text.h"
 
 namespace {
@@ -51,6 +52,8 @@ bool ReadGameFile(std::string_view gamePath, size_t limit, std::string* bytes, s
   size_t size = 0;
   const int fd = OpenBounded(gamePath, limit, &size, &why);
   if (fd >= 0) {
+    bytes->reserve(size);
+    AdviseHugePages(bytes->data(), size);
     bytes->resize(size);
     size_t done = 0;
     while (done < size) {

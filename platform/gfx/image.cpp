@@ -1,7 +1,5 @@
 #include "platform/gfx/image.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <csetjmp>
 #include <cstdint>
@@ -15,6 +13,7 @@
 #include <png.h>
 
 #include "platform/core/file.h"
+#include "platform/core/memory.h"
 
 namespace {
 
@@ -95,17 +94,6 @@ bool JpegFrameSize(const uint8_t* data, size_t size, uint32_t* w, uint32_t* h, b
 }
 
 // ---------------------------------------------------------------- memory
-
-// Fresh memory costs a page fault for every 4 KB page first touched, which on a virtual machine can cost
-// more than decoding the bytes; a picture of several megabytes asks for 2 MB pages where the system gives
-// them on request (the whole 2 MB blocks inside the buffer; the rest keeps small pages).
-constexpr size_t kHugePage = size_t{2} << 20;
-
-void AdviseHugePages(void* p, size_t bytes) {
-  const uintptr_t begin = (reinterpret_cast<uintptr_t>(p) + kHugePage - 1) & ~(kHugePage - 1);
-  const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(kHugePage - 1);
-  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-}
 
 // `count` pixels of `fill`, in memory not yet touched before the advice.
 void SizePixels(std::vector<uint32_t>* pixels, size_t count, uint32_t fill) {
