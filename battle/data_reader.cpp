@@ -3,41 +3,37 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/core/file.h"
 #include "platform/core/text.h"
 
 namespace {
 
-std::string TextMode(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
-    out.push_back(bytes[i]);
+// Text mode: CR LF becomes LF, in place.
+void ToTextMode(std::string* bytes) {
+  std::string& b = *bytes;
+  size_t to = 0;
+  for (size_t i = 0; i < b.size(); ++i) {
+    if (b[i] == '\r' && i + 1 < b.size() && b[i + 1] == '\n') continue;
+    b[to++] = b[i];
   }
-  return out;
+  b.resize(to);
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-bool DataReader::Open(std::string_view gamePath) {
-  data_.clear();
+bool DataReader::Open(std::string_view gamePath, std::string* error) {
   pos_ = 0;
-  FILE* fp = OpenGameFile(gamePath, "rb");
-  if (!fp) return false;
-  std::string bytes;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, fp)) > 0) bytes.append(buf, n);
-  std::fclose(fp);
-  data_ = TextMode(bytes);
+  if (!ReadGameFile(gamePath, kMaxDataFileBytes, &data_, error)) return false;
+  ToTextMode(&data_);
   return true;
 }
 
 DataReader DataReader::FromBytes(std::string_view bytes) {
   DataReader r;
-  r.data_ = TextMode(bytes);
+  r.data_ = bytes;
+  ToTextMode(&r.data_);
   return r;
 }
 

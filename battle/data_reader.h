@@ -18,8 +18,9 @@
 class DataReader {
  public:
   DataReader() = default;
-  // Reads the whole file named by a game path. False when it cannot be opened; the reader is then empty.
-  bool Open(std::string_view gamePath);
+  // Reads the whole file named by a game path. False when it cannot be read (not a regular file, larger
+  // than a data file may be, missing); the reader is then empty and *error, when given, says why.
+  bool Open(std::string_view gamePath, std::string* error = nullptr);
   // A reader over bytes already in memory (CR LF becomes LF as on opening a file).
   static DataReader FromBytes(std::string_view bytes);
 

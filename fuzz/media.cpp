@@ -22,8 +22,9 @@ Device* NullDevice() {
   return lpD3DDevice;
 }
 
-// PNG and JPEG decoders size the whole picture from the header before reading any pixel (up to 8192 x 8192,
-// 256 MB), as they should: a small file may hold a large picture. Filling that much memory for each of a
+// PNG and JPEG decoders size the whole picture from the header before reading any pixel (up to
+// kMaxImagePixels, 32 MB, when the file could hold that many), as they should: a small file may hold a large
+// picture. Filling that much memory for each of a
 // fuzzer's mutated headers would make it crawl, so inputs claiming more than 2048 x 2048 pixels are passed
 // over (the decoders' size limit has its own tests).
 bool ClaimsHugePicture(const uint8_t* d, size_t size) {

@@ -1,12 +1,9 @@
 #include "sound/sound.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <string>
 
+#include "platform/core/file.h"
 #include "platform/core/log.h"
-#include "platform/core/text.h"
 #include "sound/wavread.h"
 
 CSound::CSound() : lpDS(nullptr), lpPrimary(nullptr), lpSE(), SaveVolume(0) {}
@@ -55,9 +52,9 @@ namespace {
 
 // Why a sound file could not be opened by the WAVE reader, which only says that it failed.
 std::string WaveOpenProblem(const char* fname) {
-  FILE* f = fname ? OpenGameFile(fname, "rb") : nullptr;
-  if (!f) return std::string("cannot open: ") + std::strerror(errno);
-  std::fclose(f);
+  if (!fname) return "no file name given";
+  std::string why;
+  if (!CheckGameFile(fname, kMaxSoundFileBytes, &why)) return why;
   return "not a RIFF WAVE file with a format and a data chunk";
 }
 

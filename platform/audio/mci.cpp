@@ -15,6 +15,7 @@
 #include "platform/audio/music_length.h"
 #include "platform/audio/output.h"
 #include "platform/core/clock.h"
+#include "platform/core/file.h"
 #include "platform/core/log.h"
 #include "platform/core/text.h"
 
@@ -182,15 +183,21 @@ MCIERROR Open(const std::vector<std::string>& t) {
   alias->key = Lower(name);
   audio_output::Acquire();
   if (audio_output::IsNull()) {
-    if (!MusicFileLengthMs(file, &alias->lengthMs)) {
-      LogFailure("music", file, "cannot be opened, or holds no MPEG audio frames");
+    std::string why;
+    if (!MusicFileLengthMs(file, &alias->lengthMs, &why)) {
+      LogFailure("music", file, why);
       audio_output::Release();
       return MCIERR_FILE_NOT_FOUND;
     }
   } else {
-    alias->music = Mix_LoadMUS(ResolveGamePath(file).c_str());
+    // The mixer opens the file itself: it must not be handed a pipe that it would wait on.
+    std::string why;
+    if (CheckGameFile(file, kMaxSoundFileBytes, &why)) {
+      alias->music = Mix_LoadMUS(ResolveGamePath(file).c_str());
+      if (!alias->music) why = Mix_GetError();
+    }
     if (!alias->music) {
-      LogFailure("music", file, Mix_GetError());
+      LogFailure("music", file, why);
       audio_output::Release();
       return MCIERR_FILE_NOT_FOUND;
     }

@@ -1,15 +1,17 @@
 #include "platform/audio/mmio.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
-#include "platform/core/text.h"
+#include "platform/core/file.h"
 
 // Offsets are kept in 64 bits internally: a chunk's 8-byte header plus a size near 4 GiB plus its pad
 // byte must not wrap around and send a search back to the start of the file.
 struct MmioFile {
-  FILE* file = nullptr;
+  std::string bytes;  // the whole file, read at open
   int64_t fileSize = 0;
   std::vector<char> buffer;
   int64_t bufOffset = 0;  // file offset of buffer[0]
@@ -37,9 +39,8 @@ struct MmioFile {
     bufLen = 0;
     next = 0;
     if (pos >= fileSize) return true;
-    if (fseeko(file, static_cast<off_t>(pos), SEEK_SET) != 0) return false;
-    bufLen = fread(buffer.data(), 1, buffer.size(), file);
-    if (bufLen == 0 && ferror(file)) return false;
+    bufLen = std::min(buffer.size(), static_cast<size_t>(fileSize - pos));
+    std::memcpy(buffer.data(), bytes.data() + pos, bufLen);
     return true;
   }
 
@@ -105,24 +106,18 @@ bool ReadType(MmioFile* f, MMCKINFO* ck) {
 
 HMMIO mmioOpenA(const char* fileName, MMIOINFO*, DWORD openFlags) {
   if (!fileName || (openFlags & (MMIO_WRITE | MMIO_READWRITE))) return nullptr;
-  FILE* file = OpenGameFile(fileName, "rb");
-  if (!file) return nullptr;
-  int64_t size = -1;
-  if (fseeko(file, 0, SEEK_END) == 0) size = ftello(file);
-  if (size < 0 || size > kMaxOffset) {
-    std::fclose(file);
+  auto* f = new MmioFile;
+  if (!ReadGameFile(fileName, kMaxSoundFileBytes, &f->bytes, nullptr)) {
+    delete f;
     return nullptr;
   }
-  auto* f = new MmioFile;
-  f->file = file;
-  f->fileSize = size;
+  f->fileSize = static_cast<int64_t>(f->bytes.size());
   f->buffer.resize(kMmioDefaultBuffer);
   return f;
 }
 
 MMRESULT mmioClose(HMMIO h, UINT) {
   if (!h) return MMSYSERR_INVALHANDLE;
-  std::fclose(h->file);
   delete h;
   return MMSYSERR_NOERROR;
 }

@@ -1,6 +1,7 @@
 // Buffered reading of RIFF files: open, descend into and ascend out of chunks, read through a buffer the
-// caller may walk itself (get-info / advance / set-info). Read access only; offsets are 32-bit like the
-// chunk sizes, so files of 2 GiB and more are refused at open.
+// caller may walk itself (get-info / advance / set-info). Read access only. The file is read whole at open,
+// so one larger than a sound file may be (kMaxSoundFileBytes) is refused there, as is anything that is not a
+// regular file.
 #pragma once
 #include <cstdint>
 #include <cstdio>  // SEEK_SET, SEEK_CUR, SEEK_END

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/audio/mmio.h"
-#include "platform/core/text.h"
+#include "platform/core/file.h"
 
 namespace {
 
@@ -77,36 +77,33 @@ bool Mp3LengthMs(const uint8_t* data, size_t size, uint32_t* ms) {
   return true;
 }
 
-bool MusicFileLengthMs(const std::string& path, uint32_t* ms) {
-  FILE* file = OpenGameFile(path, "rb");
-  if (!file) return false;
-  unsigned char head[12] = {};
-  size_t got = std::fread(head, 1, sizeof head, file);
-  if (got == sizeof head && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0) {
-    std::fclose(file);
+bool MusicFileLengthMs(const std::string& path, uint32_t* ms, std::string* error) {
+  std::string bytes, why;
+  if (!ReadGameFile(path, kMaxSoundFileBytes, &bytes, &why)) {
+    if (error) *error = why;
+    return false;
+  }
+  if (bytes.size() >= 12 && bytes.compare(0, 4, "RIFF") == 0 && bytes.compare(8, 4, "WAVE") == 0) {
     HMMIO h = mmioOpenA(path.c_str(), nullptr, MMIO_READ);
-    if (!h) return false;
     MMCKINFO riff, fmt, data;
     PCMWAVEFORMAT pcm;
-    bool ok = mmioDescend(h, &riff, nullptr, 0) == 0;
+    bool ok = h && mmioDescend(h, &riff, nullptr, 0) == 0;
     fmt.ckid = mmioFOURCC('f', 'm', 't', ' ');
     ok = ok && mmioDescend(h, &fmt, &riff, MMIO_FINDCHUNK) == 0 && fmt.cksize >= sizeof pcm &&
          mmioRead(h, reinterpret_cast<HPSTR>(&pcm), sizeof pcm) == sizeof pcm;
     ok = ok && mmioSeek(h, static_cast<LONG>(riff.dwDataOffset + 4), SEEK_SET) != -1;
     data.ckid = mmioFOURCC('d', 'a', 't', 'a');
     ok = ok && mmioDescend(h, &data, &riff, MMIO_FINDCHUNK) == 0 && pcm.wf.nAvgBytesPerSec > 0;
-    mmioClose(h, 0);
-    if (!ok) return false;
+    if (h) mmioClose(h, 0);
+    if (!ok) {
+      if (error) *error = "a RIFF WAVE file without a PCM format and a data chunk";
+      return false;
+    }
     *ms = static_cast<uint32_t>((static_cast<uint64_t>(data.cksize) * 1000 + pcm.wf.nAvgBytesPerSec - 1) /
                                 pcm.wf.nAvgBytesPerSec);
     return true;
   }
-  std::vector<uint8_t> bytes;
-  bytes.reserve(std::max(OpenFileSize(file), got));  // one buffer rather than a copy at every doubling
-  bytes.assign(head, head + got);
-  unsigned char chunk[65536];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
-  std::fclose(file);
-  return Mp3LengthMs(bytes.data(), bytes.size(), ms);
+  if (Mp3LengthMs(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), ms)) return true;
+  if (error) *error = "holds no MPEG audio frames";
+  return false;
 }

@@ -10,5 +10,5 @@
 bool Mp3LengthMs(const uint8_t* data, size_t size, uint32_t* ms);
 
 // A file by its game path: MP3 by its frames, RIFF WAVE by its PCM data. False when the
-// file cannot be read or is neither.
-bool MusicFileLengthMs(const std::string& path, uint32_t* ms);
+// file cannot be read or is neither; *error, when given, says which.
+bool MusicFileLengthMs(const std::string& path, uint32_t* ms, std::string* error = nullptr);

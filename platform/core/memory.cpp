@@ -1,11 +1,16 @@
 #include "platform/core/memory.h"
 
 #include <malloc.h>
+#include <sys/mman.h>
 
 #include <atomic>
+#include <cstdint>
 
 namespace {
+
 std::atomic<unsigned long> g_givenBack{0};
+constexpr size_t kHugePage = size_t{2} << 20;
+
 }  // namespace
 
 // A load makes and drops many large buffers (file contents, decoded pictures, texture copies, a model's
@@ -33,3 +38,9 @@ void GiveBackFreedMemory() {
 }
 
 unsigned long FreedMemoryGivenBackCount() { return g_givenBack.load(std::memory_order_relaxed); }
+
+void AdviseHugePages(void* p, size_t bytes) {
+  const uintptr_t begin = (reinterpret_cast<uintptr_t>(p) + kHugePage - 1) & ~(kHugePage - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(kHugePage - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}

@@ -116,13 +116,3 @@ std::string ResolveGamePath(std::string_view gamePath) {
   }
   return out;
 }
-
-FILE* OpenGameFile(std::string_view gamePath, const char* mode) {
-  return std::fopen(ResolveGamePath(gamePath).c_str(), mode);
-}
-
-size_t OpenFileSize(FILE* f) {
-  struct stat st;
-  if (!f || fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) return 0;
-  return static_cast<size_t>(st.st_size);
-}

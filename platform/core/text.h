@@ -2,7 +2,6 @@
 // The game's literals and data files are Shift-JIS bytes; text becomes UTF-8 only on its way to the
 // screen, a message box or the file system.
 #pragma once
-#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -18,9 +17,3 @@ std::u32string SjisToUtf32(std::string_view sjis);
 // without regard to case when the exact name is missing, and Shift-JIS names become UTF-8. Backslashes
 // inside a two-byte character are left alone. Returns the best candidate even when nothing exists.
 std::string ResolveGamePath(std::string_view gamePath);
-
-// fopen on a game path (binary modes only; text-mode reading is done by the callers' own readers).
-FILE* OpenGameFile(std::string_view gamePath, const char* mode);
-// The size of an open file in bytes, for reserving a buffer before reading it whole; 0 when it cannot be
-// told (a pipe). Leaves the file at its start.
-size_t OpenFileSize(FILE* f);

@@ -1,10 +1,6 @@
 #include "platform/gfx/image.h"
 
-#include <sys/mman.h>
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
@@ -16,7 +12,8 @@
 #include <jerror.h>
 #include <png.h>
 
-#include "platform/core/text.h"
+#include "platform/core/file.h"
+#include "platform/core/memory.h"
 
 namespace {
 
@@ -25,18 +22,78 @@ bool Fail(std::string* error, const std::string& why) {
   return false;
 }
 
-// ---------------------------------------------------------------- memory
+// ---------------------------------------------------------------- limits
 
-// Fresh memory costs a page fault for every 4 KB page first touched, which on a virtual machine can cost
-// more than decoding the bytes; a picture of several megabytes asks for 2 MB pages where the system gives
-// them on request (the whole 2 MB blocks inside the buffer; the rest keeps small pages).
-constexpr size_t kHugePage = size_t{2} << 20;
-
-void AdviseHugePages(void* p, size_t bytes) {
-  const uintptr_t begin = (reinterpret_cast<uintptr_t>(p) + kHugePage - 1) & ~(kHugePage - 1);
-  const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(kHugePage - 1);
-  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+bool SizeAllowed(const char* format, uint64_t w, uint64_t h, std::string* error) {
+  if (w <= kMaxImageSide && h <= kMaxImageSide && w * h <= kMaxImagePixels) return true;
+  return Fail(error, std::string(format) + ": a " + std::to_string(w) + " x " + std::to_string(h) +
+                         " picture is larger than the game takes (" + std::to_string(kMaxImageSide) +
+                         " pixels on a side, " + std::to_string(kMaxImagePixels) + " in all)");
 }
+
+bool HeldByFile(const char* format, uint64_t w, uint64_t h, uint64_t leastBytes, size_t size, std::string* error) {
+  if (leastBytes <= size) return true;
+  return Fail(error, std::string(format) + ": a " + std::to_string(w) + " x " + std::to_string(h) +
+                         " picture cannot be held in " + std::to_string(size) + " bytes");
+}
+
+uint32_t Be32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 | p[3];
+}
+uint16_t Be16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
+
+// Deflate gives at most 1032 bytes for one byte of compressed data.
+constexpr uint64_t kDeflateMaxRatio = 1032;
+
+// The rows a PNG header announces, once inflated, bounded by what its file can hold.
+bool PngClaimFits(const uint8_t* data, size_t size, std::string* error) {
+  const uint32_t w = Be32(data + 16), h = Be32(data + 20);
+  if (w == 0 || h == 0) return Fail(error, "PNG: bad image size");
+  if (!SizeAllowed("PNG", w, h, error)) return false;
+  static const uint8_t kChannels[7] = {1, 0, 3, 1, 2, 0, 4};
+  const uint8_t depth = data[24], colour = data[25];
+  const uint64_t bits = static_cast<uint64_t>(depth) * (colour < 7 && kChannels[colour] ? kChannels[colour] : 1);
+  const uint64_t rows = h * (1 + (w * bits + 7) / 8);
+  return HeldByFile("PNG", w, h, (rows + kDeflateMaxRatio - 1) / kDeflateMaxRatio, size, error);
+}
+
+// Every 8 x 8 block of a JPEG's fullest component costs at least one Huffman code, one bit, in the first scan
+// that reaches it. Arithmetic coding can spend less, so only the size limits hold for it.
+bool JpegClaimFits(uint64_t w, uint64_t h, bool arithmetic, size_t size, std::string* error) {
+  if (w == 0 || h == 0) return Fail(error, "JPEG: bad image size");
+  if (!SizeAllowed("JPEG", w, h, error)) return false;
+  return arithmetic || HeldByFile("JPEG", w, h, ((w + 7) / 8) * ((h + 7) / 8) / 8, size, error);
+}
+
+// The frame size of a JPEG from its first SOF marker; false when the markers before it cannot be followed.
+bool JpegFrameSize(const uint8_t* data, size_t size, uint32_t* w, uint32_t* h, bool* arithmetic) {
+  size_t i = 2;
+  while (i + 4 <= size) {
+    if (data[i] != 0xFF) return false;
+    const uint8_t marker = data[i + 1];
+    if (marker == 0xFF) {
+      ++i;
+      continue;
+    }
+    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+      i += 2;
+      continue;
+    }
+    const size_t length = Be16(data + i + 2);
+    if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+      if (length < 8 || i + 9 > size) return false;
+      *h = Be16(data + i + 5);
+      *w = Be16(data + i + 7);
+      *arithmetic = marker >= 0xC9;
+      return true;
+    }
+    if (marker == 0xDA || marker == 0xD9 || length < 2) return false;
+    i += 2 + length;
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------- memory
 
 // `count` pixels of `fill`, in memory not yet touched before the advice.
 void SizePixels(std::vector<uint32_t>* pixels, size_t count, uint32_t fill) {
@@ -45,44 +102,6 @@ void SizePixels(std::vector<uint32_t>* pixels, size_t count, uint32_t fill) {
   AdviseHugePages(pixels->data(), count * sizeof(uint32_t));
   pixels->assign(count, fill);
 }
-
-// A file's bytes. A big one is read into a block aligned to 2 MB pages, all of it in such pages where the
-// system gives them.
-class FileBytes {
- public:
-  FileBytes() = default;
-  FileBytes(const FileBytes&) = delete;
-  FileBytes& operator=(const FileBytes&) = delete;
-  ~FileBytes() { std::free(data_); }
-  const uint8_t* Data() const { return data_; }
-  size_t Size() const { return size_; }
-
-  // Room for `extra` more bytes after the ones held, whose address stays valid until the next call.
-  uint8_t* Grow(size_t extra) {
-    if (size_ + extra > capacity_) {
-      size_t want = std::max(size_ + extra, capacity_ * 2);
-      void* fresh = nullptr;
-      if (want >= kHugePage / 2) {
-        want = (want + kHugePage - 1) & ~(kHugePage - 1);
-        fresh = std::aligned_alloc(kHugePage, want);
-        if (fresh) AdviseHugePages(fresh, want);
-      } else {
-        fresh = std::malloc(want);
-      }
-      if (!fresh) return nullptr;
-      if (size_) std::memcpy(fresh, data_, size_);
-      std::free(data_);
-      data_ = static_cast<uint8_t*>(fresh);
-      capacity_ = want;
-    }
-    return data_ + size_;
-  }
-  void Added(size_t n) { size_ += n; }
-
- private:
-  uint8_t* data_ = nullptr;
-  size_t size_ = 0, capacity_ = 0;
-};
 
 // ---------------------------------------------------------------- BMP
 
@@ -132,7 +151,7 @@ bool DecodeBmp(const uint8_t* data, size_t size, Image* out, std::string* error)
   const bool topDown = rawHeight < 0;
   const uint32_t w = static_cast<uint32_t>(width);
   const uint32_t ht = static_cast<uint32_t>(topDown ? -rawHeight : rawHeight);
-  if (w > kMaxImageSide || ht > kMaxImageSide) return Fail(error, "BMP: image larger than 8192 pixels on a side");
+  if (!SizeAllowed("BMP", w, ht, error)) return false;
 
   const bool bitfields = compression != kBiRgb;
   if (bitfields && bpp != 16 && bpp != 32) return Fail(error, "BMP: bit fields need 16 or 32 bits per pixel");
@@ -238,8 +257,7 @@ void PngDecodeRows(png_structp png, png_infop info, Image* out, png_bytep* rows)
   png_uint_32 w = 0, ht = 0;
   int depth = 0, colour = 0;
   png_get_IHDR(png, info, &w, &ht, &depth, &colour, nullptr, nullptr, nullptr);
-  if (w == 0 || ht == 0 || w > kMaxImageSide || ht > kMaxImageSide)
-    png_error(png, "image larger than 8192 pixels on a side");
+  if (w == 0 || ht == 0 || w > kMaxImageSide || ht > kMaxImageSide) png_error(png, "bad image size");
   if (static_cast<size_t>(w) * ht != out->pixels.size()) png_error(png, "image size differs from its header");
   const bool trns = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
   out->hasAlpha = (colour & PNG_COLOR_MASK_ALPHA) != 0 || trns;
@@ -282,11 +300,10 @@ bool DecodePng(const uint8_t* data, size_t size, Image* out, std::string* error)
     png_destroy_read_struct(&png, &info, nullptr);
     return Fail(error, "PNG: missing image header");
   }
-  const uint32_t w = static_cast<uint32_t>(data[16]) << 24 | data[17] << 16 | data[18] << 8 | data[19];
-  const uint32_t ht = static_cast<uint32_t>(data[20]) << 24 | data[21] << 16 | data[22] << 8 | data[23];
-  if (w == 0 || ht == 0 || w > kMaxImageSide || ht > kMaxImageSide) {
+  const uint32_t w = Be32(data + 16), ht = Be32(data + 20);
+  if (!PngClaimFits(data, size, error)) {
     png_destroy_read_struct(&png, &info, nullptr);
-    return Fail(error, "PNG: bad image size (the limit is 8192 pixels on a side)");
+    return false;
   }
   std::unique_ptr<png_bytep[]> rows(new png_bytep[ht]);
   SizePixels(&out->pixels, static_cast<size_t>(w) * ht, 0);
@@ -306,6 +323,9 @@ bool DecodePng(const uint8_t* data, size_t size, Image* out, std::string* error)
 }
 
 // ---------------------------------------------------------------- JPEG
+
+// Room for the coefficients of the largest progressive colour picture taken, 2 bytes a sample.
+constexpr long kMaxJpegDecoderBytes = static_cast<long>(kMaxImagePixels * 3 * 2 + (size_t{16} << 20));
 
 struct JpegError {
   jpeg_error_mgr mgr;
@@ -353,6 +373,8 @@ bool DecodeJpeg(const uint8_t* data, size_t size, Image* out, std::string* error
   err.mgr.error_exit = JpegExit;
   err.mgr.emit_message = JpegMessage;
   jpeg_create_decompress(&cinfo);
+  // The decoder's own buffers (a progressive picture keeps all its coefficients) stay within this.
+  cinfo.mem->max_memory_to_use = kMaxJpegDecoderBytes;
 
   // Allocated before setjmp so that a jump out of the decoder finds it intact.
   std::unique_ptr<uint8_t[]> line(new uint8_t[static_cast<size_t>(kMaxImageSide) * 3]);
@@ -363,10 +385,10 @@ bool DecodeJpeg(const uint8_t* data, size_t size, Image* out, std::string* error
   }
   jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
   jpeg_read_header(&cinfo, TRUE);
-  if (cinfo.image_width == 0 || cinfo.image_height == 0 || cinfo.image_width > kMaxImageSide ||
-      cinfo.image_height > kMaxImageSide) {
+  // Checked again on the header the decoder found: it steps over stray bytes that the check before it does not.
+  if (!JpegClaimFits(cinfo.image_width, cinfo.image_height, cinfo.arith_code != 0, size, error)) {
     jpeg_destroy_decompress(&cinfo);
-    return Fail(error, "JPEG: bad image size (the limit is 8192 pixels on a side)");
+    return false;
   }
   if (cinfo.num_components != 1 && cinfo.num_components != 3) {
     jpeg_destroy_decompress(&cinfo);
@@ -402,9 +424,29 @@ ImageFormat DetectImageFormat(const uint8_t* data, size_t size) {
   return ImageFormat::Unknown;
 }
 
+bool CheckImageHeader(const uint8_t* data, size_t size, std::string* error) {
+  switch (DetectImageFormat(data, size)) {
+    case ImageFormat::Png:
+      return size < 33 || std::memcmp(data + 12, "IHDR", 4) != 0 || PngClaimFits(data, size, error);
+    case ImageFormat::Jpeg: {
+      uint32_t w = 0, h = 0;
+      bool arithmetic = false;
+      return !JpegFrameSize(data, size, &w, &h, &arithmetic) || JpegClaimFits(w, h, arithmetic, size, error);
+    }
+    case ImageFormat::Bmp: {
+      if (size < 26) return true;
+      const int32_t w = static_cast<int32_t>(Le32(data + 18)), h = static_cast<int32_t>(Le32(data + 22));
+      return w <= 0 || h == 0 || h == INT32_MIN || SizeAllowed("BMP", static_cast<uint32_t>(w), h < 0 ? -static_cast<int64_t>(h) : h, error);
+    }
+    case ImageFormat::Unknown: return true;
+  }
+  return true;
+}
+
 bool DecodeImage(const uint8_t* data, size_t size, Image* out, std::string* error) {
   if (!out) return Fail(error, "no image to decode into");
   *out = Image{};
+  if (!CheckImageHeader(data, size, error)) return false;
   bool ok = false;
   switch (DetectImageFormat(data, size)) {
     case ImageFormat::Bmp: ok = DecodeBmp(data, size, out, error); break;
@@ -419,29 +461,7 @@ bool DecodeImage(const uint8_t* data, size_t size, Image* out, std::string* erro
 bool LoadImageFile(std::string_view gamePath, Image* out, std::string* error) {
   if (!out) return Fail(error, "no image to decode into");
   *out = Image{};
-  FILE* f = OpenGameFile(gamePath, "rb");
-  if (!f) return Fail(error, std::string("cannot open: ") + std::strerror(errno));
-  // Read in one piece when the size is known; whatever is past it (a file still growing) in chunks.
-  FileBytes bytes;
-  struct stat st;
-  size_t chunk = 65536;
-  if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) chunk = static_cast<size_t>(st.st_size) + 1;
-  bool outOfMemory = false;
-  for (;;) {
-    uint8_t* to = bytes.Grow(chunk);
-    if (!to) {
-      outOfMemory = true;
-      break;
-    }
-    const size_t n = std::fread(to, 1, chunk, f);
-    bytes.Added(n);
-    if (n < chunk) break;
-    chunk = 65536;
-  }
-  const bool readError = std::ferror(f) != 0;
-  const int readErrno = errno;
-  std::fclose(f);
-  if (readError) return Fail(error, std::string("cannot read: ") + std::strerror(readErrno));
-  if (outOfMemory) return Fail(error, "out of memory");
-  return DecodeImage(bytes.Data(), bytes.Size(), out, error);
+  std::string bytes;
+  if (!ReadGameFile(gamePath, kMaxPictureFileBytes, &bytes, error)) return false;
+  return DecodeImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), out, error);
 }

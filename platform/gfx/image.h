@@ -9,8 +9,10 @@
 
 #include "platform/core/status.h"
 
-// Larger images are refused: nothing the game draws comes near, and a bogus header must not allocate gigabytes.
-constexpr UINT kMaxImageSide = 8192;
+// Larger images are refused: the game's largest picture is 2048 x 1024, and a bogus header must not
+// allocate gigabytes.
+constexpr UINT kMaxImageSide = 4096;
+constexpr size_t kMaxImagePixels = size_t{4096} * 2048;
 
 struct Image {
   UINT width = 0, height = 0;
@@ -22,6 +24,11 @@ struct Image {
 
 enum class ImageFormat { Unknown, Bmp, Png, Jpeg };
 ImageFormat DetectImageFormat(const uint8_t* data, size_t size);
+
+// Checks what a file's header claims before anything is allocated for it: a size within the limits above,
+// and no more pixels than its bytes could hold (a PNG's compressed rows, one bit per block of a JPEG's first
+// scan, a BMP's rows). False with the reason otherwise; true for what it cannot tell (the decoder decides).
+bool CheckImageHeader(const uint8_t* data, size_t size, std::string* error = nullptr);
 
 // Decodes a whole file held in memory. On failure returns false, leaves *out empty and says why in *error.
 bool DecodeImage(const uint8_t* data, size_t size, Image* out, std::string* error = nullptr);

@@ -1,10 +1,8 @@
 // The two .x loaders (one flattened mesh; a frame hierarchy through the program's allocator) and the
 // frame helpers.
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <future>
@@ -16,8 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/file.h"
 #include "platform/core/log.h"
-#include "platform/core/text.h"
 #include "platform/mesh/anim.h"
 #include "platform/mesh/hierarchy.h"
 #include "platform/mesh/mesh.h"
@@ -25,23 +23,6 @@
 #include "platform/mesh/xfile.h"
 
 namespace {
-
-bool ReadWholeFile(const char* path, std::string* out, std::string* why) {
-  FILE* f = OpenGameFile(path, "rb");
-  if (!f) {
-    *why = std::string("cannot open: ") + std::strerror(errno);
-    return false;
-  }
-  // One buffer of the file's size, so that a large model is not copied (and its pages touched) as it grows.
-  out->reserve(out->size() + OpenFileSize(f));
-  char buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out->append(buf, n);
-  bool ok = !std::ferror(f);
-  if (!ok) *why = std::string("cannot read: ") + std::strerror(errno);
-  std::fclose(f);
-  return ok;
-}
 
 // Parsed models, kept by their file contents: every battle loads the same models again, and parsing the
 // text is most of the loading. The same bytes always give the same scene, so a hit changes nothing the
@@ -461,12 +442,8 @@ bool ReadModelFile(const char* file, std::string* contents) {
   }
   WaitForPrefetch(file);
   std::string why;
-  if (!ReadWholeFile(file, contents, &why)) {
+  if (!ReadGameFile(file, kMaxModelFileBytes, contents, &why)) {
     LogFailure("model", file, why);
-    return false;
-  }
-  if (contents->size() > 0xFFFFFFFFu) {
-    LogFailure("model", file, "larger than 4 GiB");
     return false;
   }
   return true;
@@ -496,7 +473,7 @@ void PrefetchModelFiles(const std::vector<std::string>& files) {
     for (auto& [path, done] : work) {
       std::string contents, why;
       try {
-        if (ReadWholeFile(path.c_str(), &contents, &why)) ParseScene(contents, &contents, &why);
+        if (ReadGameFile(path, kMaxModelFileBytes, &contents, &why)) ParseScene(contents, &contents, &why);
       } catch (const std::bad_alloc&) {
       }
       done.set_value();

@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <string>
+
+#include "tests/support/special_files.h"
+#include "tests/support/temp_dir.h"
 
 TEST(DataReader, TokensRunToWhiteSpaceWithCommasAndDoubleByteText) {
   std::string longToken(300, 'a');
@@ -127,4 +131,37 @@ TEST(DataReader, FieldCopiesAreCutToTheFieldWithoutSplittingACharacter) {
   char tiny[1] = {'Q'};
   CopyDataField(tiny, sizeof tiny, "abc");
   EXPECT_EQ(tiny[0], '\0');
+}
+
+TEST(DataReader, OpensTextFilesAsTextAndRefusesWhatIsNotOneWithTheReason) {
+  TempDir dir;
+  {
+    std::ofstream(dir.File("skill.data"), std::ios::binary) << "a\r\nb\r\r\n";
+  }
+  DataReader r;
+  std::string error;
+  ASSERT_TRUE(r.Open(dir.File("skill.data"), &error)) << error;
+  // Read as "a\nb\r\n": CR LF is one byte, a lone CR is kept.
+  std::string token;
+  ASSERT_TRUE(r.Token(&token));
+  EXPECT_EQ(token, "a");
+  r.SkipLine(100);
+  EXPECT_EQ(r.Position(), 2u);
+  ASSERT_TRUE(r.Token(&token));
+  r.SkipLine(100);
+  EXPECT_EQ(r.Position(), 5u);
+  EXPECT_TRUE(r.AtEnd());
+
+  for (const SpecialFileCase& c : SpecialFileCases()) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.File(std::string(c.name) + ".data");
+    ASSERT_TRUE(MakeSpecialFile(c.kind, path));
+    WithinSeconds(10, c.name, [&] {
+      DataReader special;
+      std::string why;
+      EXPECT_FALSE(special.Open(path, &why));
+      EXPECT_TRUE(special.AtEnd());
+      EXPECT_NE(why.find(c.reason), std::string::npos) << why;
+    });
+  }
 }

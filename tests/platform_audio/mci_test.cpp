@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "platform/core/clock.h"
 #include "riff_bytes.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/special_files.h"
 
 using namespace riff_bytes;
 
@@ -135,6 +137,30 @@ TEST_F(MciTest, MusicThatCannotBeOpenedIsLoggedOnce) {
     EXPECT_NE(Send("open " + file + " alias gone"), 0u);  // the same failure again: no second line
     ASSERT_EQ(log.Lines().size(), 1u);
     EXPECT_EQ(log.Lines()[0].rfind("kaldo: music \"" + file + "\": ", 0), 0u) << log.Lines()[0];
+  }
+}
+
+// A pipe, a device, a folder or a huge file in place of the music, on the timer and on the mixer (which
+// opens the file itself): refused at once, one line saying what is there.
+TEST(MciMusicFile, WhatIsNotAMusicFileIsRefusedAtOnceSayingWhatItIs) {
+  for (AudioBackend backend : {AudioBackend::Null, AudioBackend::Device}) {
+    SCOPED_TRACE(backend == AudioBackend::Null ? "timer" : "mixer");
+    AudioSetBackend(backend);
+    ScratchDir dir;
+    for (const SpecialFileCase& c : SpecialFileCases()) {
+      SCOPED_TRACE(c.name);
+      std::string name = c.name;
+      std::replace(name.begin(), name.end(), ' ', '_');  // a command string ends its file name at a space
+      const std::string path = dir.Path("SOUND/" + name + ".mp3");
+      ASSERT_TRUE(MakeSpecialFile(c.kind, path));
+      WithinSeconds(10, c.name, [&] {
+        LogCapture log;
+        EXPECT_NE(Send("open " + path + " alias Heaven"), 0u);
+        ASSERT_EQ(log.Lines().size(), 1u);
+        EXPECT_EQ(log.Lines()[0].rfind("kaldo: music \"" + path + "\": " + c.reason, 0), 0u) << log.Lines()[0];
+      });
+    }
+    AudioSetBackend(AudioBackend::Auto);
   }
 }
 

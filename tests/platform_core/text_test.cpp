@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/core/file.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -53,10 +54,9 @@ TEST_F(GamePaths, BackslashTrailingDotAndCase) {
   EXPECT_EQ(ResolveGamePath("WAV\\decide2.wav"), "WAV/decide2.wav");
   EXPECT_EQ(ResolveGamePath("BMP/Effect.png."), "BMP/Effect.png");
   EXPECT_EQ(ResolveGamePath("wav/clear2.wav"), "WAV/CLEAR2.WAV");
-  FILE* f = OpenGameFile("WAV\\CLEAR2.WAV", "rb");
-  ASSERT_NE(f, nullptr);
-  std::fclose(f);
-  EXPECT_EQ(OpenGameFile("WAV/missing.wav", "rb"), nullptr);
+  std::string bytes;
+  EXPECT_TRUE(ReadGameFile("WAV\\CLEAR2.WAV", 100, &bytes, nullptr));
+  EXPECT_FALSE(ReadGameFile("WAV/missing.wav", 100, &bytes, nullptr));
 }
 
 TEST_F(GamePaths, BackslashInsideTwoByteCharacterStays) {

@@ -264,19 +264,7 @@ void ExpectDecodes(const Case& c) {
   for (size_t i = 0; i < c.expected.size(); ++i) EXPECT_EQ(img.pixels[i], c.expected[i]) << "pixel " << i;
 }
 
-// A file whose chunk checksums are right again after a change, so that the decoder looks past them.
-void FixPngCrcs(Bytes& b) {
-  size_t pos = 8;
-  while (pos + 12 <= b.size()) {
-    const uint32_t len = uint32_t(b[pos]) << 24 | b[pos + 1] << 16 | b[pos + 2] << 8 | b[pos + 3];
-    if (len > b.size() - pos - 12) break;
-    const uint32_t crc = static_cast<uint32_t>(crc32(0, b.data() + pos + 4, len + 4));
-    for (int k = 0; k < 4; ++k) b[pos + 8 + len + k] = uint8_t(crc >> (24 - 8 * k));
-    pos += 12 + len;
-  }
-}
-
-Bytes JpegFile(bool grey, int w = 32, int h = 32) {
+Bytes JpegFile(bool grey, int w = 32, int h = 32, bool progressive = false) {
   std::vector<uint32_t> px(w * h);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
@@ -284,7 +272,7 @@ Bytes JpegFile(bool grey, int w = 32, int h = 32) {
       static const uint32_t colours[4] = {0xE02010, 0x20C040, 0x3040D0, 0xF0F0F0};
       px[y * w + x] = grey ? uint32_t(40 + 60 * q) : colours[q];
     }
-  return WriteJpeg(w, h, px, grey);
+  return WriteJpeg(w, h, px, grey, progressive);
 }
 
 }  // namespace
@@ -423,12 +411,12 @@ TEST(ImageDecode, BadFilesFailWithAReason) {
       {"BMP cut inside its header", Bytes(good.begin(), good.begin() + 30), "too short"},
       {"BMP pixel data cut short", Bytes(good.begin(), good.end() - 3), "past the end"},
       {"BMP pixel offset past the end", patched(10, 0xFFFFFFF0u), "past the end"},
-      {"BMP 9000 pixels wide", patched(18, 9000), "8192"},
+      {"BMP 9000 pixels wide", patched(18, 9000), "4096 pixels on a side"},
       {"BMP most negative height", patched(22, 0x80000000u), "size"},
       {"BMP old 12-byte header", patched(14, 12), "header size"},
       {"BMP alpha mask past a 54-byte header", AlphaMaskPastHeaderBmp(), "alpha mask"},
       {"BMP 2 bits per pixel", [&] { Bytes b = good; b[28] = 2; return b; }(), "bit depth"},
-      {"PNG 9000 pixels wide", bigPng, "8192"},
+      {"PNG 9000 pixels wide", bigPng, "4096 pixels on a side"},
       {"PNG cut in half", Bytes(png.begin(), png.begin() + png.size() / 2), "PNG"},
       {"PNG with a damaged checksum", [&] { Bytes b = png; b[30] ^= 0x40; return b; }(), "PNG"},
       {"JPEG cut in half", Bytes(jpeg.begin(), jpeg.begin() + jpeg.size() / 2), "JPEG"},
@@ -444,6 +432,70 @@ TEST(ImageDecode, BadFilesFailWithAReason) {
     EXPECT_NE(error.find(b.why), std::string::npos) << error;
     EXPECT_EQ(img.width, 0u);
     EXPECT_TRUE(img.pixels.empty());
+  }
+}
+
+// A header claiming more than the game takes, or more than its file could hold, is refused by the header
+// check, the same reason DecodeImage gives: nothing is allocated for the claimed size. Unchecked, a 45-byte
+// PNG cost 184 MB and a 1.4 KB progressive JPEG 418 MB before their refusal.
+TEST(ImageDecode, HeadersClaimingMoreThanTheGameTakesOrTheFileHoldsAreRefusedFirst) {
+  const Bytes progressive = JpegFile(false, 32, 32, true);
+  const Bytes baseline = JpegFile(true);
+  Bytes squareBmp = BmpCases()[3].file;
+  for (int k = 0; k < 4; ++k) squareBmp[18 + k] = squareBmp[22 + k] = uint8_t(4096u >> (8 * k));
+  struct Claim {
+    const char* name;
+    Bytes file;
+    const char* why;
+  };
+  const std::vector<Claim> claims = {
+      {"45-byte PNG of 8192 x 8192", PngHeaderOnly(8192, 8192, 8, 6), "a 8192 x 8192 picture is larger than the game takes"},
+      {"45-byte PNG of 4096 x 2048, one bit a pixel", PngHeaderOnly(4096, 2048, 1, 0),
+       "a 4096 x 2048 picture cannot be held in 45 bytes"},
+      {"progressive JPEG of 8192 x 8192", JpegClaiming(progressive, 8192, 8192), "larger than the game takes"},
+      {"progressive JPEG of 4000 x 2000", JpegClaiming(progressive, 4000, 2000), "a 4000 x 2000 picture cannot be held in"},
+      {"baseline JPEG of 4096 x 1024", JpegClaiming(baseline, 4096, 1024), "cannot be held in"},
+      {"BMP of 4096 x 4096", squareBmp, "4096 pixels on a side, 8388608 in all"},
+  };
+  for (const Claim& c : claims) {
+    SCOPED_TRACE(c.name);
+    std::string headerError, decodeError;
+    EXPECT_FALSE(CheckImageHeader(c.file.data(), c.file.size(), &headerError));
+    EXPECT_NE(headerError.find(c.why), std::string::npos) << headerError;
+    Image img;
+    EXPECT_FALSE(DecodeImage(c.file.data(), c.file.size(), &img, &decodeError));
+    EXPECT_EQ(decodeError, headerError);
+  }
+
+  // Stray bytes before the frame header hide it from the check; the decoder finds it and the same limits hold
+  // before it sizes anything.
+  Bytes hidden = JpegClaiming(progressive, 8192, 8192);
+  size_t frame = 2;
+  while (frame + 1 < hidden.size() && !(hidden[frame] == 0xFF && hidden[frame + 1] == 0xC2)) ++frame;
+  hidden.insert(hidden.begin() + frame, {0x00, 0x11});
+  std::string error;
+  EXPECT_TRUE(CheckImageHeader(hidden.data(), hidden.size(), &error));
+  Image img;
+  EXPECT_FALSE(DecodeImage(hidden.data(), hidden.size(), &img, &error));
+  EXPECT_NE(error.find("larger than the game takes"), std::string::npos) << error;
+}
+
+// The bounds on what a file can hold are what its coding can reach at best, so the largest picture the game
+// draws passes them even when it is one flat colour, compressed as far as it goes.
+TEST(ImageDecode, TheLargestPictureInOneColourPassesTheChecks) {
+  const std::vector<uint32_t> flat(size_t(2048) * 1024, 0);
+  const std::vector<std::pair<const char*, Bytes>> files = {
+      {"PNG", WriteRgbaPng(2048, 1024, flat)},
+      {"progressive grey JPEG", WriteJpeg(2048, 1024, flat, true, true)},
+      {"baseline colour JPEG", WriteJpeg(2048, 1024, flat, false)},
+  };
+  for (const auto& [name, file] : files) {
+    SCOPED_TRACE(name);
+    std::string error;
+    EXPECT_TRUE(CheckImageHeader(file.data(), file.size(), &error)) << error << " (" << file.size() << " bytes)";
+    Image img;
+    EXPECT_TRUE(DecodeImage(file.data(), file.size(), &img, &error)) << error;
+    EXPECT_EQ(img.width, 2048u);
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include <jpeglib.h>
 #include <png.h>
+#include <zlib.h>
 
 namespace testimg {
 
@@ -155,8 +156,8 @@ inline Bytes WriteRgbaPng(int w, int h, const std::vector<uint32_t>& argb) {
   return WritePng(PngSpec{}, w, h, rows);
 }
 
-// Baseline JPEG at quality 100 from 0xRRGGBB pixels (grey: the low byte).
-inline Bytes WriteJpeg(int w, int h, const std::vector<uint32_t>& rgb, bool grey) {
+// JPEG at quality 100 from 0xRRGGBB pixels (grey: the low byte), baseline or progressive.
+inline Bytes WriteJpeg(int w, int h, const std::vector<uint32_t>& rgb, bool grey, bool progressive = false) {
   jpeg_compress_struct c;
   jpeg_error_mgr err;
   c.err = jpeg_std_error(&err);
@@ -170,6 +171,7 @@ inline Bytes WriteJpeg(int w, int h, const std::vector<uint32_t>& rgb, bool grey
   c.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
   jpeg_set_defaults(&c);
   jpeg_set_quality(&c, 100, TRUE);
+  if (progressive) jpeg_simple_progression(&c);
   jpeg_start_compress(&c, TRUE);
   Bytes line(static_cast<size_t>(w) * 3);
   while (c.next_scanline < c.image_height) {
@@ -199,6 +201,44 @@ inline bool WriteFile(const std::string& path, const Bytes& b) {
   if (!f) return false;
   const bool ok = std::fwrite(b.data(), 1, b.size(), f) == b.size();
   return std::fclose(f) == 0 && ok;
+}
+
+// A file whose chunk checksums are right again after a change, so that the decoder looks past them.
+inline void FixPngCrcs(Bytes& b) {
+  size_t pos = 8;
+  while (pos + 12 <= b.size()) {
+    const uint32_t len = uint32_t(b[pos]) << 24 | b[pos + 1] << 16 | b[pos + 2] << 8 | b[pos + 3];
+    if (len > b.size() - pos - 12) break;
+    const uint32_t crc = static_cast<uint32_t>(crc32(0, b.data() + pos + 4, len + 4));
+    for (int k = 0; k < 4; ++k) b[pos + 8 + len + k] = uint8_t(crc >> (24 - 8 * k));
+    pos += 12 + len;
+  }
+}
+
+// A PNG of nothing but its header and end: 45 bytes.
+inline Bytes PngHeaderOnly(uint32_t w, uint32_t h, uint8_t depth, uint8_t colour) {
+  Bytes b = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+  for (uint32_t v : {w, h})
+    for (int k = 3; k >= 0; --k) b.push_back(uint8_t(v >> (8 * k)));
+  // The rest of the header, its checksum, then the end chunk.
+  const Bytes rest = {depth, colour, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 'I', 'E', 'N', 'D', 0, 0, 0, 0};
+  b.insert(b.end(), rest.begin(), rest.end());
+  FixPngCrcs(b);
+  return b;
+}
+
+// The same JPEG claiming another size in its frame header; empty when it has none.
+inline Bytes JpegClaiming(Bytes b, uint16_t w, uint16_t h) {
+  for (size_t i = 2; i + 9 <= b.size(); ++i) {
+    if (b[i] == 0xFF && (b[i + 1] == 0xC0 || b[i + 1] == 0xC2)) {
+      b[i + 5] = uint8_t(h >> 8);
+      b[i + 6] = uint8_t(h);
+      b[i + 7] = uint8_t(w >> 8);
+      b[i + 8] = uint8_t(w);
+      return b;
+    }
+  }
+  return {};
 }
 
 }  // namespace testimg

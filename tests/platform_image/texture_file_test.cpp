@@ -1,7 +1,9 @@
 #include "platform/gfx/texture_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -12,6 +14,7 @@
 
 #include "tests/platform_image/image_writers.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/special_files.h"
 #include "tests/support/temp_dir.h"
 
 using namespace testimg;
@@ -129,7 +132,7 @@ TEST_F(TextureFromFile, FailureGivesNullAndANegativeStatus) {
     const char* why;  // part of the logged reason
   };
   for (const Case& c : {Case{"BMP/missing.bmp", "cannot open: No such file"}, Case{"BMP/broken.png", "PNG"},
-                        Case{"BMP", "cannot read: Is a directory"}, Case{"BMP/White.bmp", "alpha mask"}}) {
+                        Case{"BMP", "not a regular file (a folder)"}, Case{"BMP/White.bmp", "alpha mask"}}) {
     const char* file = c.file;
     SCOPED_TRACE(file);
     LogCapture log;
@@ -215,6 +218,62 @@ TEST_F(TextureFromFile, PrefetchedFailuresAreReportedByTheirLoadAsBefore) {
   EXPECT_EQ(prefetched.first, plain.first);
   ASSERT_EQ(prefetched.second.size(), 3u);
   EXPECT_EQ(prefetched.second, plain.second);
+}
+
+// A pipe, a device, a folder or a huge file in place of a picture: refused at once, loaded or decoded ahead,
+// with one line naming the file and what is there.
+TEST_F(TextureFromFile, WhatIsNotAPictureFileIsRefusedAtOnceSayingWhatItIs) {
+  for (const SpecialFileCase& c : SpecialFileCases()) {
+    SCOPED_TRACE(c.name);
+    const std::string file = std::string("BMP/") + c.name + ".png";
+    ASSERT_TRUE(MakeSpecialFile(c.kind, dir_ + "/" + file));
+    WithinSeconds(10, c.name, [&] {
+      LogCapture log;
+      PrefetchImageFiles({file.c_str()});
+      for (int i = 0; i < 2; ++i) {
+        Texture* tex = nullptr;
+        EXPECT_LT(LoadText(file.c_str(), 0, 0, 0, &tex), 0);
+        EXPECT_EQ(tex, nullptr);
+      }
+      ASSERT_EQ(log.Lines().size(), 1u);
+      EXPECT_EQ(log.Lines()[0].rfind("kaldo: picture \"" + file + "\": " + c.reason, 0), 0u) << log.Lines()[0];
+    });
+  }
+}
+
+// Ten small files claiming 8192 x 8192 in place of the title's pictures, decoded ahead and loaded: all
+// refused, and the process grows by little (unchecked, they peaked at 1.4 GB). Measured in a child process
+// so that its peak is this test's alone.
+TEST_F(TextureFromFile, PicturesClaimingMoreThanTheirFilesHoldCostNoMemory) {
+  const Bytes png = PngHeaderOnly(8192, 8192, 8, 6);
+  const Bytes jpeg = JpegClaiming(WriteJpeg(16, 16, std::vector<uint32_t>(256, 0x808080), false, true), 8192, 8192);
+  ASSERT_FALSE(jpeg.empty());
+  std::vector<std::string> files;
+  for (int i = 0; i < 10; ++i) {
+    files.push_back("BMP/claim" + std::to_string(i) + (i % 2 ? ".jpg" : ".png"));
+    ASSERT_TRUE(WriteFile(files.back(), i % 2 ? jpeg : png));
+  }
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    for (const std::string& f : files) PrefetchImageFiles({f.c_str()});
+    int loaded = 0;
+    for (const std::string& f : files) {
+      Texture* tex = nullptr;
+      if (LoadText(f.c_str(), 0, 0, 0, &tex) == S_OK) ++loaded;
+      if (tex) tex->Release();
+    }
+    getrusage(RUSAGE_SELF, &after);
+    const long grownKb = after.ru_maxrss - before.ru_maxrss;
+    std::fprintf(stderr, "loaded %d of 10, peak grew by %ld KB\n", loaded, grownKb);
+    _exit(loaded == 0 && grownKb < 32 * 1024 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "a picture loaded, or the refusals cost memory (see the line above)";
 }
 
 TEST_F(TextureFromFile, MaterialTexturesAreStretchedWithMipmaps) {

@@ -8,6 +8,8 @@
 #include "mesh_test_util.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/recording_device.h"
+#include "tests/support/special_files.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -128,6 +130,28 @@ TEST(StaticLoad, MissingFileFailsWithEveryOutputCleared) {
   EXPECT_EQ(l.adjacency, nullptr);
   EXPECT_EQ(l.effects, nullptr);
   EXPECT_EQ(l.numMaterials, 0u);
+}
+
+// A pipe, a device, a folder or a huge file in place of a model, loaded or parsed ahead: refused at once,
+// one line naming the file and what is there.
+TEST(StaticLoad, WhatIsNotAModelFileIsRefusedAtOnceSayingWhatItIs) {
+  TempDir dir;
+  for (const SpecialFileCase& c : SpecialFileCases()) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.File(std::string(c.name) + ".x");
+    ASSERT_TRUE(MakeSpecialFile(c.kind, path));
+    WithinSeconds(10, c.name, [&] {
+      LogCapture log;
+      PrefetchModelFiles({path});
+      for (int i = 0; i < 2; ++i) {
+        Loaded l(path.c_str());
+        EXPECT_LT(l.hr, 0);
+        EXPECT_EQ(l.mesh, nullptr);
+      }
+      ASSERT_EQ(log.Lines().size(), 1u);
+      EXPECT_EQ(log.Lines()[0], "kaldo: model \"" + path + "\": " + c.reason + (c.kind == SpecialFile::Huge ? " 33554432 this kind of file may have" : ""));
+    });
+  }
 }
 
 TEST(StaticLoad, SplitVerticesWhereAPositionHasSeveralNormals) {

@@ -8,6 +8,7 @@
 #include "platform/core/clock.h"
 #include "riff_bytes.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/special_files.h"
 
 using namespace riff_bytes;
 
@@ -119,6 +120,24 @@ TEST_F(SoundTest, RefusedOrMissingFilesTakeNoSlot) {
   EXPECT_EQ(log.Count({"kaldo: sound", "none.wav", "cannot open: No such file"}), 1u);
   sound_.LoadWavSound(dir_.Write("tiny.wav", PcmWav(1, 8000, 8, 4)).c_str());
   EXPECT_EQ(Busy(sound_), 2);  // the smallest buffer the device makes
+}
+
+// A pipe, a device, a folder or a huge file in place of a sound: no slot, no wait, one line saying what is
+// there rather than calling it a bad WAVE file.
+TEST_F(SoundTest, WhatIsNotASoundFileIsRefusedAtOnceSayingWhatItIs) {
+  for (const SpecialFileCase& c : SpecialFileCases()) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir_.Path(std::string("WAV/") + c.name + ".wav");
+    ASSERT_TRUE(MakeSpecialFile(c.kind, path));
+    WithinSeconds(10, c.name, [&] {
+      LogCapture log;
+      sound_.LoadWavSound(path.c_str());
+      sound_.LoadWavSound(path.c_str());
+      EXPECT_EQ(Busy(sound_), 0);
+      ASSERT_EQ(log.Lines().size(), 1u);
+      EXPECT_EQ(log.Lines()[0].rfind("kaldo: sound \"" + path + "\": " + c.reason, 0), 0u) << log.Lines()[0];
+    });
+  }
 }
 
 TEST_F(SoundTest, TruncatedFilePlaysForItsClaimedLength) {
