@@ -673,10 +673,10 @@ void GLDevice::PlanTexture(GLState* next) const {
     minFilter = linear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
   else if (mipmapped && s[D3DSAMP_MIPFILTER] >= D3DTEXF_LINEAR)
     minFilter = linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
-  const GLint sampler[4] = {static_cast<GLint>(minFilter), s[D3DSAMP_MAGFILTER] >= D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST,
-                            static_cast<GLint>(AddressMode(s[D3DSAMP_ADDRESSU])),
-                            static_cast<GLint>(AddressMode(s[D3DSAMP_ADDRESSV]))};
-  std::memcpy(next->sampler, sampler, sizeof sampler);
+  next->sampler[0] = static_cast<GLint>(minFilter);
+  next->sampler[1] = s[D3DSAMP_MAGFILTER] >= D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST;
+  next->sampler[2] = static_cast<GLint>(AddressMode(s[D3DSAMP_ADDRESSU]));
+  next->sampler[3] = static_cast<GLint>(AddressMode(s[D3DSAMP_ADDRESSV]));
 }
 
 // ---- sending the state block ----

@@ -260,7 +260,8 @@ TEST_F(GLDeviceTest, BlendingIsSkippedOnlyWhereItCannotChangeThePicture) {
     bool blended;
   };
   const DWORD mod = D3DTOP_MODULATE, sel1 = D3DTOP_SELECTARG1, sel2 = D3DTOP_SELECTARG2;
-  const DWORD sa = D3DBLEND_SRCALPHA, isa = D3DBLEND_INVSRCALPHA, one = D3DBLEND_ONE, wrap = D3DTADDRESS_WRAP;
+  const DWORD sa = D3DBLEND_SRCALPHA, isa = D3DBLEND_INVSRCALPHA, one = D3DBLEND_ONE;
+  const DWORD wrap = D3DTADDRESS_WRAP, border = D3DTADDRESS_BORDER;
   const Case cases[] = {
       {"opaque texel, opaque vertices", true, true, 0xFFFF0000, 0xFFFFFFFF, mod, false, 1, sa, isa, wrap, 255, 0, false},
       {"opaque texel, half vertex alpha", true, true, 0xFFFF0000, 0x80FFFFFF, mod, false, 1, sa, isa, wrap, 128, 127, true},
@@ -268,7 +269,7 @@ TEST_F(GLDeviceTest, BlendingIsSkippedOnlyWhereItCannotChangeThePicture) {
       {"texture without alpha", true, false, 0x00FF0000, 0xFFFFFFFF, mod, false, 1, sa, isa, wrap, 255, 0, false},
       {"alpha from the vertices only", true, true, 0x00FF0000, 0xFFFFFFFF, sel2, false, 1, sa, isa, wrap, 255, 0, false},
       {"alpha from the texel only", true, true, 0x80FF0000, 0xFFFFFFFF, sel1, false, 1, sa, isa, wrap, 128, 127, true},
-      {"border outside the picture", true, true, 0xFFFF0000, 0xFFFFFFFF, mod, false, 1, sa, isa, 4, 0, 255, true},
+      {"border outside the picture", true, true, 0xFFFF0000, 0xFFFFFFFF, mod, false, 1, sa, isa, border, 0, 255, true},
       {"untextured, opaque", false, false, 0, 0xFFFF0000, mod, false, 1, sa, isa, wrap, 255, 0, false},
       {"untextured, half alpha", false, false, 0, 0x80FF0000, mod, false, 1, sa, isa, wrap, 128, 127, true},
       {"lit, opaque material", false, false, 0, 0, mod, true, 1, sa, isa, wrap, 255, 0, false},
@@ -291,7 +292,7 @@ TEST_F(GLDeviceTest, BlendingIsSkippedOnlyWhereItCannotChangeThePicture) {
     }
     dev_->SetTexture(0, tex);
     // Texture coordinates 2..3 lie wholly outside the picture: only the border case samples there.
-    const float u0 = c.address == 4 ? 2.0f : 0.0f, u1 = u0 + 1.0f;
+    const float u0 = c.address == border ? 2.0f : 0.0f, u1 = u0 + 1.0f;
     if (c.lit) {
       dev_->SetRenderState(D3DRS_LIGHTING, TRUE);
       D3DMATERIAL9 m{};
