@@ -415,9 +415,8 @@ HRESULT GLDevice::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* i
                        const void* vertices, UINT stride) {
   const DWORD fvf = fvf_;
   DrawPlan plan;
-  GLenum mode;
   if (!vertices || (fvf & D3DFVF_POSITION_MASK) == 0 || stride < FvfVertexSize(fvf) ||
-      !IndexCount(type, primitiveCount, &mode, &plan.count))
+      !IndexCount(type, primitiveCount, &plan.mode, &plan.count))
     return D3DERR_INVALIDCALL;
   if (indices && indexFormat != D3DFMT_INDEX16 && indexFormat != D3DFMT_INDEX32) return D3DERR_INVALIDCALL;
   NoteDraw(type, primitiveCount);
@@ -426,7 +425,6 @@ HRESULT GLDevice::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* i
 
   // Sending everything is sending as if GL held nothing of the draw's state, its texture included.
   if (sendEverything_) known_ = Known{};
-  plan.mode = mode;
   PlanDraw(fvf, indices, indexFormat, &plan);
   if (plan.textured) UploadTexture();
   const auto* v = static_cast<const uint8_t*>(vertices);
@@ -441,10 +439,10 @@ HRESULT GLDevice::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* i
   SendState(next);
   PointArrays(fvf, v, stride, plan);
   if (indices) {
-    glDrawElements(mode, static_cast<GLsizei>(plan.count),
+    glDrawElements(plan.mode, static_cast<GLsizei>(plan.count),
                    indexFormat == D3DFMT_INDEX16 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT, indices);
   } else {
-    glDrawArrays(mode, 0, static_cast<GLsizei>(plan.count));
+    glDrawArrays(plan.mode, 0, static_cast<GLsizei>(plan.count));
   }
   return S_OK;
 }
