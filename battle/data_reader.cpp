@@ -7,7 +7,10 @@
 
 namespace {
 
+// Also drops a UTF-8 byte-order mark at the start, which an editor may put before the first token: left
+// there, it would glue itself to the first key or number and the whole file would read as empty.
 std::string TextMode(std::string_view bytes) {
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
   std::string out;
   out.reserve(bytes.size());
   for (size_t i = 0; i < bytes.size(); ++i) {
