@@ -1,7 +1,6 @@
 #include "scenes/score_file.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -45,18 +44,6 @@ void ReadRecords(DataReader& r, SCORE table[kScoreRecords], ScoreReadStatus* sta
     status->whole = why.empty();
     status->reason = why;
   }
-}
-
-// Why the file at a resolved path cannot be read as a score file; empty when it is a file that may be.
-// A FIFO or a device is turned away before it is opened, so that nothing waits on it.
-std::string Unreadable(const std::string& target) {
-  struct stat st;
-  if (::stat(target.c_str(), &st) != 0) {
-    return errno == ENOENT ? std::string("missing") : std::string("cannot be opened: ") + std::strerror(errno);
-  }
-  if (S_ISDIR(st.st_mode)) return "is a folder, not a file";
-  if (!S_ISREG(st.st_mode)) return "is not a regular file";
-  return "";
 }
 
 bool WriteAll(int fd, const std::string& bytes) {
@@ -126,14 +113,10 @@ const char* const kModeKeys[3] = {"Easy", "Normal", "Hard"};
 void SetScoreWriteForTesting(ScoreWriteFn fn) { g_write = fn ? fn : DefaultWrite; }
 
 bool ReadScoreTable(const char* path, SCORE table[kScoreRecords], ScoreReadStatus* status) {
-  std::string why = Unreadable(ResolveGamePath(path));
+  // The bounded read turns a folder, a pipe or a device away before reading, so nothing waits on it.
+  std::string why;
   DataReader r;
-  errno = 0;
-  if (why.empty() && !r.Open(path)) {
-    why = "cannot be opened";
-    if (errno) why += std::string(": ") + std::strerror(errno);
-  }
-  if (!why.empty()) {
+  if (!r.Open(path, &why)) {
     if (status) *status = ScoreReadStatus{false, why};
     return false;
   }

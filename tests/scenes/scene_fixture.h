@@ -70,18 +70,18 @@ struct UnopenedScoreFile {
 inline void PrintTo(const UnopenedScoreFile& c, std::ostream* os) { *os << c.label; }
 
 inline const UnopenedScoreFile kUnopenedScoreFiles[] = {
-    {"missing", [] { std::remove("DATA/Score.data"); }, "missing"},
+    {"missing", [] { std::remove("DATA/Score.data"); }, "cannot open: No such file or directory"},
     {"a folder",
      [] {
        std::remove("DATA/Score.data");
        std::filesystem::create_directory("DATA/Score.data");
        TempDataDir::Write("DATA/Score.data/inside", "1,4,");
      },
-     "is a folder, not a file"},
+     "not a regular file (a folder)"},
     {"a pipe",
      [] {
        std::remove("DATA/Score.data");
        ASSERT_EQ(::mkfifo("DATA/Score.data", 0644), 0);
      },
-     "is not a regular file"},
+     "not a regular file (a named pipe)"},
 };
