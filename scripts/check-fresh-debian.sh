@@ -14,7 +14,7 @@ set -euo pipefail
 src="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 dir="${KALDO_CHECK_ROOT:-/tmp/kaldo-fresh}"
 logs="${KALDO_CHECK_LOGS:-/tmp/kaldo-fresh-logs}"
-steps=(${KALDO_CHECK_STEPS:-run test clang-test fuzz})
+read -ra steps <<< "${KALDO_CHECK_STEPS:-run test clang-test fuzz}"
 jobs="${KALDO_JOBS:-4}"
 user=player
 path=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
@@ -22,6 +22,8 @@ path=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
 [ "$(id -u)" -eq 0 ] || { echo "$0: needs root (debootstrap, chroot, mounts)" >&2; exit 2; }
 mirror="${1:-}"
 if [ -z "$mirror" ]; then
+  # The $(...) are apt's own placeholders.
+  # shellcheck disable=SC2016
   mirror=$(apt-get indextargets --format '$(REPO_URI) $(RELEASE)' | awk '$2 == "bookworm" {print $1; exit}')
   [ -n "$mirror" ] || { echo "$0: no bookworm source in the host's apt configuration; give a mirror" >&2; exit 2; }
 fi
@@ -39,6 +41,7 @@ if [ ! -x "$dir/usr/bin/apt-get" ]; then
 fi
 
 mounted=()
+# shellcheck disable=SC2317  # called by the trap
 cleanup() {
   local i
   for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do umount "${mounted[i]}" || umount -l "${mounted[i]}" || true; done
@@ -90,7 +93,8 @@ for step in "${steps[@]}"; do
   log="$logs/$step-1.log"
   start=$SECONDS
   if as_user "${env[@]}" "cd kaldo && $cmd" > "$log" 2>&1; then
-    note "$label: passed at once, $((SECONDS - start)) s (log: $log)"
+    note "$label: passed at once, $((SECONDS - start)) s (log: $log); its last lines:"
+    tail -4 "$log" | sed 's/^/    /' >> "$summary"
     continue
   fi
   line=$(sed -n 's/^ *\(apt-get update && apt-get install .*\)$/\1/p' "$log")
@@ -112,6 +116,7 @@ for step in "${steps[@]}"; do
     note "$label: FAILED, $((SECONDS - start)) s (log: $log); its last lines:"
     status=1
   fi
-  tail -4 "$log" | sed 's/^/    /' | tee -a "$summary"
+  tail -4 "$log" | sed 's/^/    /' >> "$summary"
 done
+echo "Summary, with each command's last lines: $summary"
 exit $status
