@@ -49,6 +49,15 @@ if(KALDO_REWRITE_LITERALS)
   # The build rewrites the list when an edit changes the choice, which makes the next build configure again.
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${chosen_list})
   file(STRINGS ${chosen_list} KALDO_CP932_COPIES)
+  # A copy left from an earlier choice would still be found before the tree's file and never be renewed:
+  # only the chosen files keep a copy.
+  file(GLOB_RECURSE kept_copies ${KALDO_CP932_DIR}/*.h ${KALDO_CP932_DIR}/*.cpp)
+  foreach(copy ${kept_copies})
+    file(RELATIVE_PATH rel ${KALDO_CP932_DIR} ${copy})
+    if(NOT ${CMAKE_SOURCE_DIR}/${rel} IN_LIST KALDO_CP932_COPIES)
+      file(REMOVE ${copy})
+    endif()
+  endforeach()
   set(check_stamp ${KALDO_CP932_DIR}/copies.stamp)
   add_custom_command(OUTPUT ${check_stamp}
     COMMAND ${cp932lit} --check ${chosen_list} ${check_stamp} ${game_files}
