@@ -293,6 +293,11 @@ class Battle : public BaseScene {
   void StepStatusPages();
   void DrawStatusPage1(const CHARDATA_2& u, D3DCOLOR tint);
   void DrawStatusPage2(const CHARDATA_2& u, D3DCOLOR tint);
+  // ---- Steps of an enemy's choice of action and goal (InitEnemyMovePos) ----
+  float ChooseEnemyAction(CHARDATA_2* data);  // how far ahead of itself the chosen action reaches
+  int NearestHero(const CHARDATA_2* data) const;  // -1 when none is in sight
+  bool SpotTaken(const D3DXVECTOR3& spot, const CHARDATA_2* data) const;
+  void FindEnemyGoal(const CHARDATA_2* data, const D3DXVECTOR3& H, const D3DXVECTOR3& r, float reachLen);
 
  protected:
   // Members at their start values and nothing loaded: for tests that drive single operations on a field

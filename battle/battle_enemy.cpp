@@ -138,7 +138,7 @@ void Battle::UpdateEnemyPos(CHARDATA_2* data) {
   FreeSkillTable();
 }
 
-void Battle::InitEnemyMovePos(CHARDATA_2* data) {
+float Battle::ChooseEnemyAction(CHARDATA_2* data) {
   InitSkildataLoad(data);
 
   // The last special skill it can more than afford, else the plain attack.
@@ -154,11 +154,10 @@ void Battle::InitEnemyMovePos(CHARDATA_2* data) {
   }
   // The set-up tells how far ahead of itself the action reaches.
   InitEnemyAtack(&Atk, data, Menuflg);
-  const float reach = Atk.AreaOffset.z;
+  return Atk.AreaOffset.z;
+}
 
-  SavePos = data->Pos;
-  EnemyMovePos = data->Pos;  // stays put unless a spot near a hero is found
-
+int Battle::NearestHero(const CHARDATA_2* data) const {
   int hero = -1;
   float nearest = kSightRange;
   for (int i = 0; i < CharNum; ++i) {
@@ -171,6 +170,16 @@ void Battle::InitEnemyMovePos(CHARDATA_2* data) {
       hero = i;
     }
   }
+  return hero;
+}
+
+void Battle::InitEnemyMovePos(CHARDATA_2* data) {
+  const float reach = ChooseEnemyAction(data);
+
+  SavePos = data->Pos;
+  EnemyMovePos = data->Pos;  // stays put unless a spot near a hero is found
+
+  const int hero = NearestHero(data);
   EnemyFacesHero = hero >= 0;
   if (hero < 0) return;
 
@@ -188,6 +197,19 @@ void Battle::InitEnemyMovePos(CHARDATA_2* data) {
   // Without a reach every spot is the hero's own, which is always taken.
   if (reachLen == 0.0f) return;
 
+  FindEnemyGoal(data, H, r, reachLen);
+}
+
+bool Battle::SpotTaken(const D3DXVECTOR3& spot, const CHARDATA_2* data) const {
+  for (int i = 0; i < CharNum; ++i) {
+    if (&lpCharData[i] == data) continue;
+    D3DXVECTOR3 apart = spot - lpCharData[i].Pos;
+    if (D3DXVec3Length(&apart) < kGoalClearance) return true;
+  }
+  return false;
+}
+
+void Battle::FindEnemyGoal(const CHARDATA_2* data, const D3DXVECTOR3& H, const D3DXVECTOR3& r, float reachLen) {
   // The spots go round the hero, then round ever wider circles pushed outward behind it. Once a circle's
   // centre is too far off the field for any of its spots to lie on it, and moving farther away, no later
   // circle can come back: the search ends there with the enemy staying put.
@@ -212,13 +234,7 @@ void Battle::InitEnemyMovePos(CHARDATA_2* data) {
       turn = next;
       if (spot.x < kFieldMin || spot.x > kFieldMax || spot.z < kFieldMin || spot.z > kFieldMax) continue;
       UpdateGroundRei(&spot);
-      bool taken = false;
-      for (int i = 0; i < CharNum && !taken; ++i) {
-        if (&lpCharData[i] == data) continue;
-        D3DXVECTOR3 apart = spot - lpCharData[i].Pos;
-        taken = D3DXVec3Length(&apart) < kGoalClearance;
-      }
-      if (!taken) {
+      if (!SpotTaken(spot, data)) {
         EnemyMovePos = spot;
         return;
       }

@@ -8,11 +8,14 @@
 
 namespace {
 
-// Text mode: CR LF becomes LF, in place.
+// Text mode: CR LF becomes LF, in place. Also drops a UTF-8 byte-order mark at the start, which an editor
+// may put before the first token: left there, it would glue itself to the first key or number and the
+// whole file would read as empty.
 void ToTextMode(std::string* bytes) {
   std::string& b = *bytes;
+  const size_t from = b.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
   size_t to = 0;
-  for (size_t i = 0; i < b.size(); ++i) {
+  for (size_t i = from; i < b.size(); ++i) {
     if (b[i] == '\r' && i + 1 < b.size() && b[i + 1] == '\n') continue;
     b[to++] = b[i];
   }

@@ -6,7 +6,8 @@
 //    taken only when it is the very next byte, otherwise the read stops there and the byte stays unread;
 //  - a line skip reads through the next line feed but at most n - 1 bytes;
 //  - a key is the first whole token equal to it after the current position, wherever it stands.
-// Files are opened in text mode on the original platform, so CR LF is read as LF.
+// Files are opened in text mode on the original platform, so CR LF is read as LF; a leading UTF-8
+// byte-order mark is skipped.
 // A format of several numbers ("%f,%f,%f,") is a chain of reads joined with &&: it stops at the first
 // number or comma that does not match, and the numbers after it keep their values.
 #pragma once
@@ -21,7 +22,7 @@ class DataReader {
   // Reads the whole file named by a game path. False when it cannot be read (not a regular file, larger
   // than a data file may be, missing); the reader is then empty and *error, when given, says why.
   bool Open(std::string_view gamePath, std::string* error = nullptr);
-  // A reader over bytes already in memory (CR LF becomes LF as on opening a file).
+  // A reader over bytes already in memory (CR LF becomes LF and a byte-order mark goes, as on opening a file).
   static DataReader FromBytes(std::string_view bytes);
 
   bool AtEnd() const { return pos_ >= data_.size(); }

@@ -165,13 +165,25 @@ int FuzzResult(const uint8_t* data, size_t size) {
 
 int FuzzScore(const uint8_t* data, size_t size) {
   auto table = std::make_unique<SCORE[]>(kScoreRecords);
-  ParseScoreTable(std::string(Bytes(data, size)), table.get());
+  ScoreReadStatus status;
+  ParseScoreTable(std::string(Bytes(data, size)), table.get(), &status);
+  if (status.whole != status.reason.empty()) FuzzFault("a score read is whole and has a reason, or neither");
   const std::string path = FuzzScratchFile("Score.data", data, size);
   auto fromFile = std::make_unique<SCORE[]>(kScoreRecords);
-  if (!ReadScoreTable(path.c_str(), fromFile.get())) FuzzFault("the score file was not opened");
-  if (std::memcmp(table.get(), fromFile.get(), sizeof(SCORE) * kScoreRecords) != 0)
+  ScoreReadStatus fileStatus;
+  if (!ReadScoreTable(path.c_str(), fromFile.get(), &fileStatus)) FuzzFault("the score file was not opened");
+  if (std::memcmp(table.get(), fromFile.get(), sizeof(SCORE) * kScoreRecords) != 0 ||
+      fileStatus.whole != status.whole || fileStatus.reason != status.reason)
     FuzzFault("the score file reads differently from its bytes");
   for (int k = 0; k < kScoreRecords; ++k) (void)ScoreGlyph(table[k]);
+  // What reads whole is a table the game could have written: written again, it reads whole and the same.
+  if (status.whole) {
+    auto again = std::make_unique<SCORE[]>(kScoreRecords);
+    ScoreReadStatus againStatus;
+    ParseScoreTable(FormatScoreTable(table.get()), again.get(), &againStatus);
+    if (!againStatus.whole || std::memcmp(table.get(), again.get(), sizeof(SCORE) * kScoreRecords) != 0)
+      FuzzFault("a score table that read whole does not survive its own rewrite");
+  }
   std::remove(path.c_str());
   return 0;
 }

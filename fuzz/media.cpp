@@ -1,5 +1,6 @@
 // Pictures, unit models, sounds and music as the game opens them.
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "fuzz/targets.h"
@@ -41,12 +42,38 @@ bool ClaimsHugePicture(const uint8_t* d, size_t size) {
   return false;
 }
 
+// Per format (by the file's signature): inputs seen, passed over as huge, decoded. With KALDO_FUZZ_TALLY
+// set, the program prints the counts when it ends, so that a campaign can tell which decoders its inputs
+// actually reached.
+static_assert(static_cast<int>(ImageFormat::Jpeg) == 3, "one tally entry per format");
+struct ImageTally {
+  uint64_t inputs[4] = {};
+  uint64_t huge[4] = {};
+  uint64_t decoded[4] = {};
+  ~ImageTally() {
+    if (!std::getenv("KALDO_FUZZ_TALLY")) return;
+    static const char* const kNames[4] = {"other", "bmp", "png", "jpeg"};
+    for (int f = 0; f < 4; ++f) {
+      std::fprintf(stderr, "image tally: %s inputs %llu passed-over %llu decoded %llu\n", kNames[f],
+                   static_cast<unsigned long long>(inputs[f]), static_cast<unsigned long long>(huge[f]),
+                   static_cast<unsigned long long>(decoded[f]));
+    }
+  }
+};
+ImageTally g_imageTally;
+
 }  // namespace
 
 int FuzzImage(const uint8_t* data, size_t size) {
-  if (ClaimsHugePicture(data, size)) return 0;
+  const int format = static_cast<int>(DetectImageFormat(data, size));
+  ++g_imageTally.inputs[format];
+  if (ClaimsHugePicture(data, size)) {
+    ++g_imageTally.huge[format];
+    return 0;
+  }
   Image image;
   if (DecodeImage(data, size, &image)) {
+    ++g_imageTally.decoded[format];
     if (image.width == 0 || image.height == 0 || image.width > kMaxImageSide || image.height > kMaxImageSide ||
         image.pixels.size() != static_cast<size_t>(image.width) * image.height)
       FuzzFault("a decoded image does not hold its own size");

@@ -64,8 +64,9 @@ Result::Result(CApp* app, int16_t tarn, int damage, int16_t loss, int16_t stage,
 void Result::Record(int16_t stage, int16_t mode) {
   SCORE table[kScoreRecords];
   std::memset(table, 0, sizeof table);
-  if (!ReadScoreTable(kScorePath, table)) {
-    LogFailure("score file", kScorePath, "cannot be opened");
+  ScoreReadStatus status;
+  if (!ReadScoreTable(kScorePath, table, &status)) {
+    LogFailure("score file", kScorePath, status.reason);
     PostQuitMessage(1);
     return;
   }
@@ -74,7 +75,12 @@ void Result::Record(int16_t stage, int16_t mode) {
     table[k].Clear = 1;
     table[k].Rank = Rank;
   }
-  WriteScoreTable(kScorePath, table);
+  // A file that did not read whole may hold grades the table does not: its bytes are kept beside the new
+  // file rather than lost under it.
+  std::string keptAs;
+  if (WriteScoreTable(kScorePath, table, !status.whole, &keptAs) && !status.whole) {
+    LogFailure("score file", kScorePath, status.reason + "; the old file is kept as \"" + keptAs + "\"");
+  }
 }
 
 void Result::End() {

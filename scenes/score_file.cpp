@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "battle/data_reader.h"
 #include "platform/core/log.h"
@@ -19,9 +20,29 @@ ScoreWriteFn g_write = DefaultWrite;
 
 // Each record is one "%d,%d," read: the first number or comma that does not match ends that read, and
 // the next record's read starts at the byte that did not match, as the runtime's formatted input does.
-void ReadRecords(DataReader& r, SCORE table[kScoreRecords]) {
+// Each number is kept in its 16-bit field as it is read; whether the file read whole is judged on the
+// number as written, so that 65536 does not pass for 0.
+void ReadRecords(DataReader& r, SCORE table[kScoreRecords], ScoreReadStatus* status) {
+  std::string why;
   for (int k = 0; k < kScoreRecords; ++k) {
-    if (r.Short(&table[k].Clear, true)) r.Short(&table[k].Rank, true);
+    int32_t clear = table[k].Clear, rank = table[k].Rank;
+    const bool read = r.Int(&clear, true) && r.Int(&rank, true);
+    table[k].Clear = Low16(clear);
+    table[k].Rank = Low16(rank);
+    if (!why.empty()) continue;
+    const std::string record = "record " + std::to_string(k + 1);
+    if (!read) {
+      why = record + " cannot be read";
+    } else if ((clear != 0 && clear != 1) || rank < 0 || rank > 4) {
+      why = record + " holds Clear " + std::to_string(clear) + ", Rank " + std::to_string(rank) +
+            ", which is no grade";
+    }
+  }
+  std::string rest;
+  if (why.empty() && r.Token(&rest)) why = "there is more after the ninth record";
+  if (status) {
+    status->whole = why.empty();
+    status->reason = why;
   }
 }
 
@@ -36,6 +57,54 @@ bool WriteAll(int fd, const std::string& bytes) {
   return true;
 }
 
+// Copies the file at `from` to the first free one of "<from>.unread", "<from>.unread-2", ... (created
+// anew, so an earlier copy is never written over) and flushes it to disk. Returns the suffix chosen, or
+// an empty string with the reason in `why`.
+std::string KeepCopy(const std::string& from, std::string* why) {
+  int in = ::open(from.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (in < 0) {
+    *why = std::strerror(errno);
+    return "";
+  }
+  std::string suffix;
+  int out = -1;
+  for (int n = 1; n <= 999 && out < 0; ++n) {
+    suffix = n == 1 ? ".unread" : ".unread-" + std::to_string(n);
+    out = ::open((from + suffix).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (out < 0 && errno != EEXIST) break;
+  }
+  if (out < 0) {
+    *why = "cannot create " + from + suffix + ": " + std::strerror(errno);
+    ::close(in);
+    return "";
+  }
+  bool ok = true;
+  char buf[65536];
+  for (;;) {
+    const long n = ::read(in, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) *why = std::strerror(errno);
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    if (!WriteAll(out, std::string(buf, static_cast<size_t>(n)))) {
+      *why = "cannot write " + from + suffix;
+      ok = false;
+      break;
+    }
+  }
+  ok = ok && ::fsync(out) == 0;
+  ok = (::close(out) == 0) && ok;
+  ::close(in);
+  if (!ok) {
+    if (why->empty()) *why = "cannot write " + from + suffix;
+    ::unlink((from + suffix).c_str());
+    return "";
+  }
+  return suffix;
+}
+
 const char* const kStageKeys[3] = {"森", "市街", "荒野"};
 const char* const kModeKeys[3] = {"Easy", "Normal", "Hard"};
 
@@ -43,16 +112,21 @@ const char* const kModeKeys[3] = {"Easy", "Normal", "Hard"};
 
 void SetScoreWriteForTesting(ScoreWriteFn fn) { g_write = fn ? fn : DefaultWrite; }
 
-bool ReadScoreTable(const char* path, SCORE table[kScoreRecords]) {
+bool ReadScoreTable(const char* path, SCORE table[kScoreRecords], ScoreReadStatus* status) {
+  // The bounded read turns a folder, a pipe or a device away before reading, so nothing waits on it.
+  std::string why;
   DataReader r;
-  if (!r.Open(path)) return false;
-  ReadRecords(r, table);
+  if (!r.Open(path, &why)) {
+    if (status) *status = ScoreReadStatus{false, why};
+    return false;
+  }
+  ReadRecords(r, table, status);
   return true;
 }
 
-void ParseScoreTable(const std::string& bytes, SCORE table[kScoreRecords]) {
+void ParseScoreTable(const std::string& bytes, SCORE table[kScoreRecords], ScoreReadStatus* status) {
   DataReader r = DataReader::FromBytes(bytes);
-  ReadRecords(r, table);
+  ReadRecords(r, table, status);
 }
 
 std::string FormatScoreTable(const SCORE table[kScoreRecords]) {
@@ -65,7 +139,7 @@ std::string FormatScoreTable(const SCORE table[kScoreRecords]) {
   return out;
 }
 
-bool WriteScoreTable(const char* path, const SCORE table[kScoreRecords]) {
+bool WriteScoreTable(const char* path, const SCORE table[kScoreRecords], bool keepOld, std::string* keptAs) {
   const std::string target = ResolveGamePath(path);
   const std::string temp = target + ".tmp";
   const std::string bytes = FormatScoreTable(table);
@@ -78,10 +152,23 @@ bool WriteScoreTable(const char* path, const SCORE table[kScoreRecords]) {
   bool ok = WriteAll(fd, bytes);
   ok = ok && ::fsync(fd) == 0;
   ok = (::close(fd) == 0) && ok;
+  std::string suffix;
+  if (ok && keepOld) {
+    std::string why;
+    suffix = KeepCopy(target, &why);
+    if (suffix.empty()) {
+      LogFailure("score file", path,
+                 "the old file could not be kept (" + why + "); it is left as it was and the grade is not saved");
+      ::unlink(temp.c_str());
+      return false;
+    }
+    if (keptAs) *keptAs = std::string(path) + suffix;
+  }
   ok = ok && std::rename(temp.c_str(), target.c_str()) == 0;
   if (!ok) {
     LogFailure("score file", path, "the grade could not be saved; the old file is kept");
     ::unlink(temp.c_str());
+    if (!suffix.empty()) ::unlink((target + suffix).c_str());  // the old file itself is still in place
     return false;
   }
   // The rename itself reaches the disk with the directory.

@@ -15,11 +15,21 @@ constexpr const char* kResultPath = "DATA/Result.data";
 
 enum { STAGE_FOREST = 0, STAGE_CITY = 1, STAGE_WASTELAND = 2 };
 
+// What a read of the score file found. A file reads whole when it holds nine records, each a Clear of 0
+// or 1 and a Rank of 0..4 with both commas, and nothing but white space after them (a leading byte-order
+// mark is skipped): that is every file the game writes and the shipped empty table. Anything else may
+// hold grades the reading did not get, so the file must not simply be written over.
+struct ScoreReadStatus {
+  bool whole = false;
+  std::string reason;  // why the file could not be opened, or why it did not read whole
+};
+
 // Reads the nine records into `table` (which the caller zeroes: records the file does not hold keep their
-// values). False when the file cannot be opened; `table` is then untouched.
-bool ReadScoreTable(const char* path, SCORE table[kScoreRecords]);
+// values, as the game's formatted reading leaves them). False when the file cannot be opened (missing, a
+// folder, unreadable); `table` is then untouched. `status`, when given, says how the read went.
+bool ReadScoreTable(const char* path, SCORE table[kScoreRecords], ScoreReadStatus* status = nullptr);
 // The same reading over bytes in memory (the file's contents).
-void ParseScoreTable(const std::string& bytes, SCORE table[kScoreRecords]);
+void ParseScoreTable(const std::string& bytes, SCORE table[kScoreRecords], ScoreReadStatus* status = nullptr);
 
 // The file's bytes for a table: nine lines "Clear,Rank," each ended by CR LF.
 std::string FormatScoreTable(const SCORE table[kScoreRecords]);
@@ -27,7 +37,11 @@ std::string FormatScoreTable(const SCORE table[kScoreRecords]);
 // Replaces the file with the table, all or nothing: the new contents go to a temporary file beside it,
 // which is flushed to disk and then renamed over the old one. On any failure the old file is left as it
 // was, the temporary file is removed and false is returned.
-bool WriteScoreTable(const char* path, const SCORE table[kScoreRecords]);
+// With `keepOld` the old file's bytes are first copied to a new file beside it, "<path>.unread" or, when
+// that exists, "<path>.unread-2", -3, ... (an earlier copy is never overwritten), whose game path goes to
+// `keptAs`; when the copy cannot be made, nothing is replaced.
+bool WriteScoreTable(const char* path, const SCORE table[kScoreRecords], bool keepOld = false,
+                     std::string* keptAs = nullptr);
 
 // The low-level write used by WriteScoreTable (write(2) by default). Tests put a failing one in its place.
 using ScoreWriteFn = long (*)(int fd, const void* data, unsigned long size);

@@ -128,7 +128,10 @@ int Starting::OpeningInit() {
   SetCursorPos(WinX, WinY);
 
   std::memset(Score, 0, sizeof Score);
-  if (!ReadScoreTable(kScorePath, Score)) {
+  ScoreReadStatus status;
+  const bool opened = ReadScoreTable(kScorePath, Score, &status);
+  if (!status.whole) LogFailure("score file", kScorePath, status.reason);
+  if (!opened) {
     QuitForMissingFile(lpCApp, this);
     OpeningEnd();
     delete this;

@@ -23,6 +23,9 @@ build="$root/build-fuzz"
 seeds_of() {
   local d="$build/data" f="$root/tests/fixtures"
   case "$1" in
+    # The game's pictures are larger than -max_len and are cut, so none of its PNG or JPEG files decodes:
+    # the small whole pictures kept in tests/fixtures/fuzz/image (copied below with every kept input) are
+    # what reaches those decoders.
     image) echo "$d/BMP $f/skin_tex.bmp" ;;
     xfile | skinmesh) echo "$d/XFILE $f/x" ;;
     wav) echo "$d/WAV $f/wav" ;;
@@ -57,7 +60,7 @@ run_one() {
   # Scratch files of the readers go to a folder of the fuzzer's own.
   local tmp="$build/tmp/$t"
   mkdir -p "$tmp"
-  (cd "$tmp" && TMPDIR="$tmp" SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \
+  (cd "$tmp" && TMPDIR="$tmp" KALDO_FUZZ_TALLY=1 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \
     ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     nice -n 10 "$build/fuzz/fuzz_$t" -runs="$runs" -max_len="$(max_len_of "$t")" -timeout=20 -rss_limit_mb=2048 \
     -max_total_time="${FUZZ_SECONDS:-0}" -print_final_stats=1 -artifact_prefix="$out/" "$corpus" >"$log" 2>&1) || true
@@ -86,4 +89,9 @@ for t in "${targets[@]}"; do
   [ "${execs:-0}" -ge "$runs" ] || status=1
   printf '| fuzz_%s | %s | %s | %s | %s | %s |\n' "$t" "${execs:-?}" "${cov:-?}" "${corp:-?}" "$found" "$slow"
 done
+# The picture target says per format how many inputs it saw and how many decoded.
+if [[ " ${targets[*]} " == *" image "* ]]; then
+  printf '\n| fuzz_image format | inputs | passed over (huge) | decoded |\n|---|---|---|---|\n'
+  grep '^image tally:' "$build/logs/image.log" | awk '{printf "| %s | %s | %s | %s |\n", $3, $5, $7, $9}' || true
+fi
 exit $status

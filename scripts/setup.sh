@@ -27,9 +27,10 @@ case "$purpose" in
   test) packages+=(zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev) ;;
   *) echo "usage: $0 play|test <build dir> [cmake options...]" >&2; exit 2 ;;
 esac
-# clang, when CC or CXX asks for it (its sanitizer and libFuzzer runtimes come with it).
+# clang, when CC or CXX asks for it. Its sanitizer and libFuzzer runtimes are a package of their own that
+# clang only recommends, and recommends are not installed here.
 if [[ "${CC:-}${CXX:-}" == *clang* ]]; then
-  packages+=(clang llvm)
+  packages+=(clang llvm libclang-rt-dev)
 fi
 
 if command -v dpkg-query > /dev/null; then

@@ -160,6 +160,73 @@ HRESULT UserAllocateHierarchy::CreateFrame(const char* Name, D3DXFRAME** ppNewFr
   return S_OK;
 }
 
+namespace {
+
+// The container's mesh: the loader's own, or a copy with normals computed when it has none. `pMesh` becomes
+// the one the container holds.
+HRESULT TakeMeshWithNormals(D3DXMESHCONTAINER_DERIVED* mc, LPD3DXMESH& pMesh, LPDIRECT3DDEVICE9 device) {
+  mc->MeshData.Type = D3DXMESHTYPE_MESH;
+  if (pMesh->GetFVF() & D3DFVF_NORMAL) {
+    mc->MeshData.pMesh = pMesh;
+    pMesh->AddRef();
+    return S_OK;
+  }
+  HRESULT hr = pMesh->CloneMeshFVF(pMesh->GetOptions(), pMesh->GetFVF() | D3DFVF_NORMAL, device, &mc->MeshData.pMesh);
+  if (FAILED(hr)) return hr;
+  pMesh = mc->MeshData.pMesh;
+  D3DXComputeNormals(pMesh, nullptr);
+  return S_OK;
+}
+
+// Materials, their textures and the adjacency, copied out of the loader's memory. A mesh without materials
+// gets one plain grey material.
+HRESULT CopyMaterialsAndAdjacency(D3DXMESHCONTAINER_DERIVED* mc, const D3DXMATERIAL* pMaterials, DWORD NumMaterials,
+                                  const DWORD* pAdjacency, DWORD numFaces, LPDIRECT3DDEVICE9 device) {
+  mc->NumMaterials = NumMaterials > 1 ? NumMaterials : 1;
+  mc->pMaterials = new (std::nothrow) D3DXMATERIAL[mc->NumMaterials]();
+  mc->ppTextures = new (std::nothrow) LPDIRECT3DTEXTURE9[mc->NumMaterials]();
+  mc->pAdjacency = new (std::nothrow) DWORD[static_cast<size_t>(numFaces) * 3]();
+  if (!mc->pMaterials || !mc->ppTextures || !mc->pAdjacency) return E_OUTOFMEMORY;
+  if (pAdjacency) std::memcpy(mc->pAdjacency, pAdjacency, sizeof(DWORD) * 3 * numFaces);
+
+  if (NumMaterials == 0) {
+    mc->pMaterials[0].pTextureFilename = nullptr;
+    mc->pMaterials[0].MatD3D = D3DMATERIAL9{};
+    mc->pMaterials[0].MatD3D.Diffuse = D3DXCOLOR(0.5f, 0.5f, 0.5f, 0.0f);
+    mc->pMaterials[0].MatD3D.Specular = mc->pMaterials[0].MatD3D.Diffuse;
+    return S_OK;
+  }
+  for (DWORD i = 0; i < NumMaterials; ++i) {
+    mc->pMaterials[i] = pMaterials[i];
+    if (mc->pMaterials[i].pTextureFilename) {
+      // A texture that cannot be made leaves the material untextured; the model still loads.
+      if (FAILED(D3DXCreateTextureFromFileA(device, mc->pMaterials[i].pTextureFilename, &mc->ppTextures[i])))
+        mc->ppTextures[i] = nullptr;
+    }
+    // The name points into the loader's memory, which is gone after this call.
+    mc->pMaterials[i].pTextureFilename = nullptr;
+  }
+  return S_OK;
+}
+
+// The skin: its bone offsets, and the blended mesh built from `pMesh` as the source.
+HRESULT AttachSkin(D3DXMESHCONTAINER_DERIVED* mc, SkinInfo* pSkinInfo, LPD3DXMESH pMesh, SkinMesh* skin) {
+  mc->pSkinInfo = pSkinInfo;
+  pSkinInfo->AddRef();
+
+  mc->pSourceMesh = pMesh;
+  pMesh->AddRef();
+
+  const DWORD bones = pSkinInfo->GetNumBones();
+  mc->pBoneOffsets = new (std::nothrow) D3DXMATRIX[bones];
+  if (!mc->pBoneOffsets) return E_OUTOFMEMORY;
+  for (DWORD i = 0; i < bones; ++i) mc->pBoneOffsets[i] = *pSkinInfo->GetBoneOffsetMatrix(i);
+
+  return skin->GenerateSkinnedMesh(mc);
+}
+
+}  // namespace
+
 HRESULT UserAllocateHierarchy::CreateMeshContainer(const char* Name, const D3DXMESHDATA* pMeshData,
                                                    const D3DXMATERIAL* pMaterials, const D3DXEFFECTINSTANCE*,
                                                    DWORD NumMaterials, const DWORD* pAdjacency,
@@ -175,81 +242,20 @@ HRESULT UserAllocateHierarchy::CreateMeshContainer(const char* Name, const D3DXM
 
   LPDIRECT3DDEVICE9 device = nullptr;
   HRESULT hr = AllocateName(Name, &mc->Name);
-  if (FAILED(hr)) goto fail;
-
-  pMesh->GetDevice(&device);
-  {
+  if (SUCCEEDED(hr)) {
+    pMesh->GetDevice(&device);
     const DWORD numFaces = pMesh->GetNumFaces();
-
-    if (!(pMesh->GetFVF() & D3DFVF_NORMAL)) {
-      mc->MeshData.Type = D3DXMESHTYPE_MESH;
-      hr = pMesh->CloneMeshFVF(pMesh->GetOptions(), pMesh->GetFVF() | D3DFVF_NORMAL, device,
-                               &mc->MeshData.pMesh);
-      if (FAILED(hr)) goto fail;
-      pMesh = mc->MeshData.pMesh;
-      D3DXComputeNormals(pMesh, nullptr);
-    } else {
-      mc->MeshData.pMesh = pMesh;
-      mc->MeshData.Type = D3DXMESHTYPE_MESH;
-      pMesh->AddRef();
-    }
-
-    mc->NumMaterials = NumMaterials > 1 ? NumMaterials : 1;
-    mc->pMaterials = new (std::nothrow) D3DXMATERIAL[mc->NumMaterials]();
-    mc->ppTextures = new (std::nothrow) LPDIRECT3DTEXTURE9[mc->NumMaterials]();
-    mc->pAdjacency = new (std::nothrow) DWORD[static_cast<size_t>(numFaces) * 3]();
-    if (!mc->pMaterials || !mc->ppTextures || !mc->pAdjacency) {
-      hr = E_OUTOFMEMORY;
-      goto fail;
-    }
-    if (pAdjacency) std::memcpy(mc->pAdjacency, pAdjacency, sizeof(DWORD) * 3 * numFaces);
-
-    if (NumMaterials > 0) {
-      for (DWORD i = 0; i < NumMaterials; ++i) {
-        mc->pMaterials[i] = pMaterials[i];
-        if (mc->pMaterials[i].pTextureFilename) {
-          // A texture that cannot be made leaves the material untextured; the model still loads.
-          if (FAILED(D3DXCreateTextureFromFileA(device, mc->pMaterials[i].pTextureFilename, &mc->ppTextures[i])))
-            mc->ppTextures[i] = nullptr;
-        }
-        // The name points into the loader's memory, which is gone after this call.
-        mc->pMaterials[i].pTextureFilename = nullptr;
-      }
-    } else {
-      mc->pMaterials[0].pTextureFilename = nullptr;
-      mc->pMaterials[0].MatD3D = D3DMATERIAL9{};
-      mc->pMaterials[0].MatD3D.Diffuse = D3DXCOLOR(0.5f, 0.5f, 0.5f, 0.0f);
-      mc->pMaterials[0].MatD3D.Specular = mc->pMaterials[0].MatD3D.Diffuse;
-    }
-
-    if (pSkinInfo) {
-      mc->pSkinInfo = pSkinInfo;
-      pSkinInfo->AddRef();
-
-      mc->pSourceMesh = pMesh;
-      pMesh->AddRef();
-
-      const DWORD bones = pSkinInfo->GetNumBones();
-      mc->pBoneOffsets = new (std::nothrow) D3DXMATRIX[bones];
-      if (!mc->pBoneOffsets) {
-        hr = E_OUTOFMEMORY;
-        goto fail;
-      }
-      for (DWORD i = 0; i < bones; ++i) mc->pBoneOffsets[i] = *pSkinInfo->GetBoneOffsetMatrix(i);
-
-      hr = pSkin->GenerateSkinnedMesh(mc);
-      if (FAILED(hr)) goto fail;
-    }
+    hr = TakeMeshWithNormals(mc, pMesh, device);
+    if (SUCCEEDED(hr)) hr = CopyMaterialsAndAdjacency(mc, pMaterials, NumMaterials, pAdjacency, numFaces, device);
+    if (SUCCEEDED(hr) && pSkinInfo) hr = AttachSkin(mc, pSkinInfo, pMesh, pSkin);
   }
-
+  SafeRelease(device);
+  if (FAILED(hr)) {
+    DestroyMeshContainer(mc);
+    return hr;
+  }
   *ppNewMeshContainer = mc;
-  SafeRelease(device);
   return S_OK;
-
-fail:
-  SafeRelease(device);
-  DestroyMeshContainer(mc);
-  return hr;
 }
 
 HRESULT UserAllocateHierarchy::DestroyFrame(D3DXFRAME* pFrameToFree) {

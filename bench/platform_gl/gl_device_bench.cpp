@@ -1,10 +1,12 @@
 // Cost of the OpenGL device on the battle's heaviest drawing: the ground's 400 textured fans, and a
-// skinned model blended on the CPU. Run headless: SDL_VIDEODRIVER=offscreen.
+// skinned model blended on the CPU; and of the state it sends per draw, diffed against the draw before or
+// all of it. Run headless: SDL_VIDEODRIVER=offscreen.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
 #include "platform/gfx/device_factory.h"
+#include "platform/gfx/gl_device.h"
 #include "platform/win/window.h"
 
 namespace {
@@ -126,6 +128,47 @@ void BM_LitDraws(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 400);
 }
 BENCHMARK(BM_LitDraws)->Unit(benchmark::kMillisecond);
+
+// Particles as the effects draw them: each its own world matrix, one texture, a few pixels each. Argument 1
+// sends the whole state block before every draw instead of what changed since the draw before.
+void BM_ParticleDraws(benchmark::State& state) {
+  Device* d = TheDevice();
+  if (!d || d->IsNull()) {
+    state.SkipWithError("no OpenGL device");
+    return;
+  }
+  SetCamera(d);
+  Texture* tex = nullptr;
+  d->CreateTexture(16, 16, 1, true, &tex);
+  for (UINT i = 0; i < 16 * 16; ++i) tex->Texels()[i] = (i % 3 ? 0x80FFFFFFu : 0xFFFF8040u);
+  tex->MarkDirty();
+  d->SetTexture(0, tex);
+  d->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+  static_cast<GLDevice*>(d)->SetSendEverything(state.range(0) != 0);
+  const Vertex v[4] = {{-0.05f, -0.05f, 0, 0xC0FFFFFF, 0, 1},
+                       {-0.05f, 0.05f, 0, 0xC0FFFFFF, 0, 0},
+                       {0.05f, 0.05f, 0, 0xC0FFFFFF, 1, 0},
+                       {0.05f, -0.05f, 0, 0xC0FFFFFF, 1, 1}};
+  for (auto _ : state) {
+    d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF0000FF, 1.0f, 0);
+    d->BeginScene();
+    for (int i = 0; i < 400; ++i) {
+      Matrix world;
+      D3DXMatrixTranslation(&world, static_cast<float>(i % 20 - 10), static_cast<float>(i / 20) * 0.5f, 0);
+      d->SetTransform(D3DTS_WORLD, &world);
+      d->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, v, sizeof(Vertex));
+    }
+    d->EndScene();
+    d->Present(nullptr, nullptr, nullptr, nullptr);
+  }
+  static_cast<GLDevice*>(d)->SetSendEverything(false);
+  Matrix identity = Matrix::Identity();
+  d->SetTransform(D3DTS_WORLD, &identity);
+  d->SetTexture(0, nullptr);
+  tex->Release();
+  state.SetItemsProcessed(state.iterations() * 400);
+}
+BENCHMARK(BM_ParticleDraws)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_BlendedMesh(benchmark::State& state) {
   Device* d = TheDevice();

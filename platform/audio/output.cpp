@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -30,16 +32,57 @@ void WarnOnce(const std::string& what) {
 
 bool OpenMixer() { return Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) == 0; }
 
+// On a machine without a sound card the sound library (ALSA, under SDL) writes a screen of its own lines
+// to stderr before the open fails, and the game's one line says the same. While the device opens, stderr
+// goes to a scratch file; afterwards its lines are written back, except the library's when the game says
+// in its own line why there is no sound. Anything else written meanwhile comes back too.
+class StderrHeld {
+ public:
+  StderrHeld() {
+    std::fflush(stderr);
+    scratch_ = std::tmpfile();
+    saved_ = scratch_ ? dup(STDERR_FILENO) : -1;
+    if (saved_ >= 0 && dup2(fileno(scratch_), STDERR_FILENO) < 0) {
+      close(saved_);
+      saved_ = -1;
+    }
+  }
+  StderrHeld(const StderrHeld&) = delete;
+  StderrHeld& operator=(const StderrHeld&) = delete;
+  ~StderrHeld() { GiveBack(true); }
+
+  void GiveBack(bool withLibraryLines) {
+    if (saved_ >= 0) {
+      std::fflush(stderr);
+      dup2(saved_, STDERR_FILENO);
+      close(saved_);
+      saved_ = -1;
+      std::rewind(scratch_);
+      char line[1024];
+      while (std::fgets(line, sizeof line, scratch_)) {
+        if (withLibraryLines || std::string(line).rfind("ALSA lib ", 0) != 0) std::fputs(line, stderr);
+      }
+      std::fflush(stderr);
+    }
+    if (scratch_) std::fclose(scratch_);
+    scratch_ = nullptr;
+  }
+
+ private:
+  std::FILE* scratch_ = nullptr;
+  int saved_ = -1;
+};
+
 // The system's device first, then SDL's silent dummy device (it still mixes, so playing states stay
-// real), then nothing.
-bool OpenDevice() {
+// real), then nothing. `note` gets the line to say when the system's device is not the one playing.
+bool OpenDevice(std::string& note) {
   std::string reason;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
     if (OpenMixer()) return true;
     reason = SDL_GetError();
     SDL_AudioQuit();
     if (SDL_AudioInit("dummy") == 0 && OpenMixer()) {
-      WarnOnce("no audio device (" + reason + "); playing on a silent one");
+      note = "no audio device (" + reason + "); playing on a silent one";
       return true;
     }
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -48,13 +91,13 @@ bool OpenDevice() {
     SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);  // above a driver named in the environment
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
       if (OpenMixer()) {
-        WarnOnce("no audio device (" + reason + "); playing on a silent one");
+        note = "no audio device (" + reason + "); playing on a silent one";
         return true;
       }
       SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
   }
-  WarnOnce("no audio output at all (" + reason + "); sounds and music are only timed");
+  note = "no audio output at all (" + reason + "); sounds and music are only timed";
   return false;
 }
 
@@ -76,7 +119,15 @@ void Acquire() {
   bool wantNull = g_wanted == AudioBackend::Null || (g_wanted == AudioBackend::Auto && ClockIsVirtual());
   g_null = true;
   if (!wantNull) {
-    if (OpenDevice()) {
+    std::string note;
+    bool opened;
+    {
+      StderrHeld held;
+      opened = OpenDevice(note);
+      held.GiveBack(note.empty());
+    }
+    if (!note.empty()) WarnOnce(note);
+    if (opened) {
       g_null = false;
       int freq = 0, channels = 0;
       Uint16 format = 0;

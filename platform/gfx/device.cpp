@@ -43,8 +43,8 @@ Device::Device() {
   // The defaults of a freshly created device; the shell then sets its own start-up states.
   for (auto& v : rs_) v = 0;
   rs_[D3DRS_ZENABLE] = D3DZB_TRUE;
-  rs_[D3DRS_FILLMODE] = 3;   // solid
-  rs_[D3DRS_SHADEMODE] = 2;  // gouraud
+  rs_[D3DRS_FILLMODE] = D3DFILL_SOLID;
+  rs_[D3DRS_SHADEMODE] = D3DSHADE_GOURAUD;
   rs_[D3DRS_ZWRITEENABLE] = TRUE;
   rs_[D3DRS_SRCBLEND] = D3DBLEND_ONE;
   rs_[D3DRS_DESTBLEND] = D3DBLEND_ZERO;

@@ -22,6 +22,32 @@ TEST(DataReader, TokensRunToWhiteSpaceWithCommasAndDoubleByteText) {
   EXPECT_EQ(t, longToken);  // nothing stored at the end
 }
 
+// An editor may save a data file with a UTF-8 byte-order mark before the first token: from memory and from
+// a file alike, the file reads as if it were not there. The same bytes anywhere else are data.
+TEST(DataReader, LeadingByteOrderMarkIsSkipped) {
+  const std::string bom = "\xEF\xBB\xBF";
+  TempDir dir;
+  std::ofstream(dir.File("marked.data"), std::ios::binary) << bom << "森\r\nEasy\r\n14,\r\n";
+  DataReader fromFile;
+  ASSERT_TRUE(fromFile.Open(dir.File("marked.data")));
+  ASSERT_TRUE(fromFile.FindKey("森"));
+  std::string t;
+  ASSERT_TRUE(fromFile.Token(&t));
+  EXPECT_EQ(t, "Easy");
+  int32_t n = 0;
+  EXPECT_TRUE(fromFile.Int(&n, true));
+  EXPECT_EQ(n, 14);
+  DataReader number = DataReader::FromBytes(bom + "7,-2,");
+  int32_t a = 0, b = 0;
+  EXPECT_TRUE(number.Int(&a, true) && number.Int(&b, true));
+  EXPECT_EQ(a, 7);
+  EXPECT_EQ(b, -2);
+  DataReader inside = DataReader::FromBytes("a " + bom + "b");
+  ASSERT_TRUE(inside.Token(&t));
+  ASSERT_TRUE(inside.Token(&t));
+  EXPECT_EQ(t, bom + "b");
+}
+
 TEST(DataReader, CommaIsTakenOnlyRightAfterTheNumber) {
   DataReader r = DataReader::FromBytes("12,\n -3,7 ,8,");
   int32_t a = 0, b = 0, c = 0, d = 99;

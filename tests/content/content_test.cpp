@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string readAll(const fs::path& p) {
+std::string ReadAll(const fs::path& p) {
   std::ifstream f(p, std::ios::binary);
   std::stringstream ss;
   ss << f.rdbuf();
@@ -45,9 +45,9 @@ struct UnitRecord {
   int skills = 0;
 };
 
-std::vector<UnitRecord> unitRecords() {
+std::vector<UnitRecord> ReadUnitRecords() {
   std::vector<UnitRecord> out;
-  std::istringstream in(readAll("DATA/chardata000.data"));
+  std::istringstream in(ReadAll("DATA/chardata000.data"));
   std::vector<std::string> lines;
   for (std::string l; std::getline(in, l);) {
     while (!l.empty() && (l.back() == '\r' || l.back() == ' ')) l.pop_back();
@@ -124,23 +124,23 @@ struct Loaded {
     SafeRelease(ctrl);
   }
   template <class F>
-  void eachFrame(const F& fn, D3DXFRAME* f = nullptr, bool top = true) const {
+  void EachFrame(const F& fn, D3DXFRAME* f = nullptr, bool top = true) const {
     if (top) f = root;
     for (; f; f = f->pFrameSibling) {
       fn(f);
-      if (f->pFrameFirstChild) eachFrame(fn, f->pFrameFirstChild, false);
+      if (f->pFrameFirstChild) EachFrame(fn, f->pFrameFirstChild, false);
     }
   }
-  std::vector<D3DXMESHCONTAINER*> containers() const {
+  std::vector<D3DXMESHCONTAINER*> Containers() const {
     std::vector<D3DXMESHCONTAINER*> out;
-    eachFrame([&](D3DXFRAME* f) {
+    EachFrame([&](D3DXFRAME* f) {
       for (auto* c = f->pMeshContainer; c; c = c->pNextMeshContainer) out.push_back(c);
     });
     return out;
   }
-  DWORD maxBones() const {
+  DWORD MaxBones() const {
     DWORD m = 0;
-    for (auto* c : containers())
+    for (auto* c : Containers())
       if (c->pSkinInfo) m = std::max(m, c->pSkinInfo->GetNumBones());
     return m;
   }
@@ -151,10 +151,10 @@ struct Tracked {
   std::string nameA, nameB;
   Vec3 posA, posB, frontB;
 };
-Tracked walkTracked(const Loaded& m, bool shifted) {
+Tracked WalkTracked(const Loaded& m, bool shifted) {
   Tracked t;
   int count = shifted ? -4 : -3;
-  const int maxBones = int(m.maxBones());
+  const int maxBones = int(m.MaxBones());
   std::function<void(D3DXFRAME*, const Matrix&)> visit = [&](D3DXFRAME* f, const Matrix& parent) {
     Matrix combined = f->TransformationMatrix * parent;
     const Vec3 o(0, 0, 0), fz(0, 0, 1);
@@ -175,7 +175,7 @@ Tracked walkTracked(const Loaded& m, bool shifted) {
   return t;
 }
 
-Matrix srt(const Vec3& s, const Quat& q, const Vec3& t) {
+Matrix ComposeSrt(const Vec3& s, const Quat& q, const Vec3& t) {
   Matrix ms, mr, mt;
   D3DXMatrixScaling(&ms, s.x, s.y, s.z);
   D3DXMatrixRotationQuaternion(&mr, &q);
@@ -183,7 +183,7 @@ Matrix srt(const Vec3& s, const Quat& q, const Vec3& t) {
   return ms * mr * mt;
 }
 
-float maxDiff(const Matrix& a, const Matrix& b) {
+float MaxDiff(const Matrix& a, const Matrix& b) {
   float d = 0;
   for (int i = 0; i < 4; ++i)
     for (int j = 0; j < 4; ++j) d = std::max(d, std::fabs(a.m[i][j] - b.m[i][j]));
@@ -191,14 +191,14 @@ float maxDiff(const Matrix& a, const Matrix& b) {
 }
 
 // First update n at which a play-once set of period p ends (n x 0.0165f > p).
-int updatesOf(double p) {
+int UpdatesOf(double p) {
   int n = 1;
   while (!(double(n * 0.0165f) > p)) ++n;
   return n;
 }
 
 // Bounding box of a mesh's vertices (bind pose: the mesh frame is the identity).
-void bounds(Mesh* mesh, Vec3* lo, Vec3* hi) {
+void MeshBounds(Mesh* mesh, Vec3* lo, Vec3* hi) {
   *lo = Vec3(1e9f, 1e9f, 1e9f);
   *hi = Vec3(-1e9f, -1e9f, -1e9f);
   for (DWORD i = 0; i < mesh->GetNumVertices(); ++i) {
@@ -210,7 +210,7 @@ void bounds(Mesh* mesh, Vec3* lo, Vec3* hi) {
 
 // Fronts are clockwise seen from outside (the device culls counter-clockwise faces): the winding's normal
 // cross(b - a, c - a) must agree with the normals stored for the face's corners. Returns the faces that do not.
-int facesWoundInward(Mesh* mesh) {
+int FacesWoundInward(Mesh* mesh) {
   if (!(mesh->GetFVF() & D3DFVF_NORMAL)) return -1;
   const DWORD stride = mesh->GetNumBytesPerVertex();
   auto normal = [&](DWORD i) {
@@ -231,7 +231,7 @@ int facesWoundInward(Mesh* mesh) {
   return bad;
 }
 
-bool isHeroModel(const std::string& path) { return path.find("hero_") != std::string::npos; }
+bool IsHeroModel(const std::string& path) { return path.find("hero_") != std::string::npos; }
 
 class UnitModels : public ::testing::TestWithParam<int> {};
 
@@ -263,7 +263,7 @@ TEST(Pictures, EveryPictureHasItsExactSize) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     ASSERT_TRUE(fs::exists(c.path));  // exact case on disk
-    std::string bytes = readAll(c.path);
+    std::string bytes = ReadAll(c.path);
     auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
     EXPECT_EQ(DetectImageFormat(data, bytes.size()), c.fmt);
     Image img;
@@ -401,7 +401,7 @@ TEST(Pictures, OverlaidCellsKeepTheirArtWhereItShows) {
 TEST(Pictures, GroundFollowsTheHeightFileTransposed) {
   // Under each tree the ground is shaded darker than the open grass around it; the picture is transposed
   // (texel x runs along world z), so the shade sits at texel (z, x).
-  std::istringstream in(readAll("DATA/mdata.data"));
+  std::istringstream in(ReadAll("DATA/mdata.data"));
   std::string tok;
   std::vector<float> nums;
   std::string all = in.str();
@@ -437,13 +437,13 @@ TEST(Pictures, GroundFollowsTheHeightFileTransposed) {
 // Unit models, one per unit record
 
 TEST(UnitRecords, EveryRecordNamesAGeneratedModel) {
-  auto recs = unitRecords();
+  auto recs = ReadUnitRecords();
   ASSERT_EQ(recs.size(), 18u);
   for (auto& r : recs) EXPECT_TRUE(fs::exists(r.model)) << r.model;
 }
 
 TEST_P(UnitModels, LoadWithTheirSetsAndPeriods) {
-  auto recs = unitRecords();
+  auto recs = ReadUnitRecords();
   ASSERT_LT(size_t(GetParam()), recs.size());
   const UnitRecord& r = recs[size_t(GetParam())];
   SCOPED_TRACE(r.model);
@@ -459,7 +459,7 @@ TEST_P(UnitModels, LoadWithTheirSetsAndPeriods) {
     if (i >= 2) {
       // Play-once sets outlast 0.165 s so the controller never wraps them, and leave room for cue frames.
       EXPECT_GT(p, 0.165) << i;
-      EXPECT_GE(updatesOf(p), 25) << i;
+      EXPECT_GE(UpdatesOf(p), 25) << i;
     } else {
       EXPECT_GT(p, 0.2) << i;
     }
@@ -468,22 +468,22 @@ TEST_P(UnitModels, LoadWithTheirSetsAndPeriods) {
 }
 
 TEST_P(UnitModels, TrackedFramesAreTheAnchors) {
-  auto recs = unitRecords();
+  auto recs = ReadUnitRecords();
   const UnitRecord& r = recs[size_t(GetParam())];
   SCOPED_TRACE(r.model);
   Loaded m(r.model);
   ASSERT_GE(m.hr, 0);
   const bool shifted = r.key == "ガルデン";
-  Tracked t = walkTracked(m, shifted);
+  Tracked t = WalkTracked(m, shifted);
   EXPECT_EQ(t.nameA, "TrackA");
   EXPECT_EQ(t.nameB, "TrackB");
   Vec3 lo, hi;
-  auto cs = m.containers();
+  auto cs = m.Containers();
   ASSERT_EQ(cs.size(), 1u);
-  bounds(cs[0]->MeshData.pMesh, &lo, &hi);
+  MeshBounds(cs[0]->MeshData.pMesh, &lo, &hi);
   EXPECT_NEAR(lo.y, 0.0f, 0.02f);  // feet on the ground
   const float height = hi.y - lo.y;
-  if (isHeroModel(r.model)) {
+  if (IsHeroModel(r.model)) {
     EXPECT_GT(height, 4.5f);
     EXPECT_LT(height, 6.0f);
   } else {
@@ -504,13 +504,13 @@ TEST_P(UnitModels, TrackedFramesAreTheAnchors) {
 }
 
 TEST_P(UnitModels, EverySetStartsAtTheRestPoseAndPlayOnceSetsEndThere) {
-  auto recs = unitRecords();
+  auto recs = ReadUnitRecords();
   const UnitRecord& r = recs[size_t(GetParam())];
   SCOPED_TRACE(r.model);
   Loaded m(r.model);
   ASSERT_GE(m.hr, 0);
   std::map<std::string, Matrix> rest;
-  m.eachFrame([&](D3DXFRAME* f) {
+  m.EachFrame([&](D3DXFRAME* f) {
     if (f->Name) rest[f->Name] = f->TransformationMatrix;
   });
   std::set<std::string> firstFrames;
@@ -520,7 +520,7 @@ TEST_P(UnitModels, EverySetStartsAtTheRestPoseAndPlayOnceSetsEndThere) {
     SCOPED_TRACE(s->GetName());
     std::set<std::string> frames;
     const double p = s->GetPeriod();
-    const int n = updatesOf(p);
+    const int n = UpdatesOf(p);
     for (UINT a = 0; a < s->GetNumAnimations(); ++a) {
       const char* name = nullptr;
       ASSERT_GE(s->GetAnimationNameByIndex(a, &name), 0);
@@ -529,11 +529,11 @@ TEST_P(UnitModels, EverySetStartsAtTheRestPoseAndPlayOnceSetsEndThere) {
       Vec3 sc, tr;
       Quat q;
       ASSERT_GE(s->GetSRT(0.0, a, &sc, &q, &tr), 0);
-      EXPECT_LT(maxDiff(srt(sc, q, tr), rest[name]), 1e-5f) << name;
+      EXPECT_LT(MaxDiff(ComposeSrt(sc, q, tr), rest[name]), 1e-5f) << name;
       // Where a play-once play is cut (the controller has run n x 0.015 s), the motion is over.
       if (i == 2 || i >= 4) {
         ASSERT_GE(s->GetSRT(n * 0.015, a, &sc, &q, &tr), 0);
-        EXPECT_LT(maxDiff(srt(sc, q, tr), rest[name]), 2e-3f) << name;
+        EXPECT_LT(MaxDiff(ComposeSrt(sc, q, tr), rest[name]), 2e-3f) << name;
       }
       if (i == 3) {  // down: the held pose is the final lying pose
         Vec3 sc2, tr2;
@@ -542,7 +542,7 @@ TEST_P(UnitModels, EverySetStartsAtTheRestPoseAndPlayOnceSetsEndThere) {
         int k = 1;
         while (double(k * 0.0165f) < p) ++k;
         ASSERT_GE(s->GetSRT(k * 0.015, a, &sc, &q, &tr), 0);
-        EXPECT_LT(maxDiff(srt(sc, q, tr), srt(sc2, q2, tr2)), 2e-3f) << name;
+        EXPECT_LT(MaxDiff(ComposeSrt(sc, q, tr), ComposeSrt(sc2, q2, tr2)), 2e-3f) << name;
       }
     }
     if (i == 0) firstFrames = frames;
@@ -553,12 +553,12 @@ TEST_P(UnitModels, EverySetStartsAtTheRestPoseAndPlayOnceSetsEndThere) {
 }
 
 TEST_P(UnitModels, SkinWeightsCoverEveryVertexAndBlendWithFourBonesAtMost) {
-  auto recs = unitRecords();
+  auto recs = ReadUnitRecords();
   const UnitRecord& r = recs[size_t(GetParam())];
   SCOPED_TRACE(r.model);
   Loaded m(r.model);
   ASSERT_GE(m.hr, 0);
-  for (auto* c : m.containers()) {
+  for (auto* c : m.Containers()) {
     ASSERT_NE(c->pSkinInfo, nullptr);
     SkinInfo* skin = c->pSkinInfo;
     std::vector<float> sum(c->MeshData.pMesh->GetNumVertices(), 0.0f);
@@ -579,7 +579,7 @@ TEST_P(UnitModels, SkinWeightsCoverEveryVertexAndBlendWithFourBonesAtMost) {
                                          &maxInfl, &numSets, &table, &blended),
               0);
     EXPECT_LE(maxInfl, 4u);
-    EXPECT_EQ(facesWoundInward(c->MeshData.pMesh), 0);
+    EXPECT_EQ(FacesWoundInward(c->MeshData.pMesh), 0);
     SafeRelease(table);
     SafeRelease(blended);
     // Every material names a texture that exists, power-of-two sized.
@@ -634,9 +634,9 @@ TEST(StaticModels, LoadWithMaterialsNormalsAndTheirSizes) {
     ASSERT_GE(m.hr, 0);
     EXPECT_GE(m.numMaterials, 1u);
     EXPECT_NE(m.mesh->GetFVF() & D3DFVF_NORMAL, 0u);
-    EXPECT_EQ(facesWoundInward(m.mesh), 0);
+    EXPECT_EQ(FacesWoundInward(m.mesh), 0);
     Vec3 lo, hi;
-    bounds(m.mesh, &lo, &hi);
+    MeshBounds(m.mesh, &lo, &hi);
     EXPECT_NEAR(lo.y, c.minY, 0.03f);
     EXPECT_LE(hi.y, c.maxY + 1e-4f);
     float r = 0;
@@ -698,7 +698,7 @@ TEST(Sounds, WavFilesAre16BitPcmAt44100WithoutClipping) {
     SCOPED_TRACE(n);
     EXPECT_LE(std::strlen(n), 22u);  // cue sound names fit their field
     ASSERT_TRUE(fs::exists(n));
-    std::string b = readAll(n);
+    std::string b = ReadAll(n);
     ASSERT_GE(b.size(), 44u);
     auto u16 = [&](size_t o) { return unsigned(uint8_t(b[o])) | unsigned(uint8_t(b[o + 1])) << 8; };
     auto u32 = [&](size_t o) { return u16(o) | u16(o + 2) << 16; };
@@ -729,7 +729,7 @@ TEST(Music, Mp3FilesStartWithAFrameAndLastTheirLength) {
   } cases[] = {{"SOUND/totheHeaven.mp3", 63000, 65500}, {"SOUND/k12.mp3", 35000, 50000}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    std::string b = readAll(c.path);
+    std::string b = ReadAll(c.path);
     ASSERT_GT(b.size(), 4u);
     const auto* d = reinterpret_cast<const uint8_t*>(b.data());
     EXPECT_TRUE((d[0] == 0xFF && (d[1] & 0xE0) == 0xE0) || b.substr(0, 3) == "ID3");
@@ -759,7 +759,7 @@ TEST(Generator, TwoRunsWriteTheSameBytes) {
     if (!e.is_regular_file()) continue;
     fs::path rel = fs::relative(e.path(), runs[0]);
     ASSERT_TRUE(fs::exists(runs[1] / rel)) << rel;
-    EXPECT_EQ(readAll(e.path()), readAll(runs[1] / rel)) << rel;
+    EXPECT_EQ(ReadAll(e.path()), ReadAll(runs[1] / rel)) << rel;
     ++files;
   }
   EXPECT_GT(files, 40u);

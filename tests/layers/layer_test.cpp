@@ -1,5 +1,13 @@
 // The layer rule, checked on every #include of the tree: the game folders reach the system only through
 // platform/, and platform/ knows nothing of the game. A failure names each offending file:line.
+
+// GCC 12 with the sanitizers believes a std::function inside <regex>'s compiled automaton may be read
+// before it is set (-Wmaybe-uninitialized, reported in the library's own headers). It is set on every path:
+// a false report known of that release. It is silenced for this file alone, and before any header brings in
+// <functional>, since the warning points into those headers rather than at the lines here.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <gtest/gtest.h>
 
 #include <filesystem>

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -31,6 +32,31 @@ DSBUFFERDESC Secondary(WAVEFORMATEX* f, DWORD bytes) {
   d.lpwfxFormat = f;
   return d;
 }
+
+// Sets an environment variable for one test and puts back what was there.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    const char* was = std::getenv(name);
+    had_ = was != nullptr;
+    if (had_) before_ = was;
+    setenv(name, value, 1);
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+  ~ScopedEnv() {
+    if (had_) {
+      setenv(name_, before_.c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  bool had_ = false;
+  std::string before_;
+};
 
 DWORD Status(IDirectSoundBuffer* b) {
   DWORD s = 0xDEAD;
@@ -265,7 +291,9 @@ TEST(DirectSoundMixer, LargestBufferAtTheLowestRatePlaysWithinBoundedMemory) {
   LPDIRECTSOUNDBUFFER b = nullptr;
   ASSERT_EQ(ds->CreateSoundBuffer(&d, &b, nullptr), DS_OK);
   ASSERT_EQ(b->Play(0, 0, 0), DS_OK);
-  if (AudioActiveBackend() == AudioBackend::Device) EXPECT_EQ(Status(b), DSBSTATUS_PLAYING);
+  if (AudioActiveBackend() == AudioBackend::Device) {
+    EXPECT_EQ(Status(b), DSBSTATUS_PLAYING);
+  }
   b->Release();
   ds->Release();
   AudioSetBackend(AudioBackend::Auto);
@@ -274,9 +302,7 @@ TEST(DirectSoundMixer, LargestBufferAtTheLowestRatePlaysWithinBoundedMemory) {
 // A machine whose audio driver cannot start (here: one that does not exist) still gets SDL's silent
 // device, where sounds play and end as they would on a real one.
 TEST(DirectSoundMixer, UnusableDriverFallsBackToTheSilentDevice) {
-  const char* was = std::getenv("SDL_AUDIODRIVER");
-  std::string before = was ? was : "";
-  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");
   AudioSetBackend(AudioBackend::Device);
   IDirectSound8* ds = nullptr;
   ASSERT_EQ(DirectSoundCreate8(nullptr, &ds, nullptr), DS_OK);
@@ -290,12 +316,31 @@ TEST(DirectSoundMixer, UnusableDriverFallsBackToTheSilentDevice) {
   EXPECT_EQ(Status(b), DSBSTATUS_PLAYING);
   b->Release();
   ds->Release();
-  if (was) {
-    setenv("SDL_AUDIODRIVER", before.c_str(), 1);
-  } else {
-    unsetenv("SDL_AUDIODRIVER");
-  }
   AudioSetBackend(AudioBackend::Auto);
+}
+
+// A machine without a sound card: what the sound library says of it stays off the terminal, where the
+// game's one line tells the player instead. ALSA_CARD names a card no machine has, so ALSA fails here the
+// way it does there (a machine whose ALSA default goes to a sound server may open it: then nothing is said).
+TEST(DirectSoundMixer, MissingSoundCardPrintsOnlyTheGamesLine) {
+  ScopedEnv driver("SDL_AUDIODRIVER", "alsa");
+  ScopedEnv card("ALSA_CARD", "no-such-card");
+  AudioSetBackend(AudioBackend::Device);
+  testing::internal::CaptureStderr();
+  IDirectSound8* ds = nullptr;
+  HRESULT created = DirectSoundCreate8(nullptr, &ds, nullptr);
+  std::string said = testing::internal::GetCapturedStderr();
+  ASSERT_EQ(created, DS_OK);
+  EXPECT_EQ(AudioActiveBackend(), AudioBackend::Device);
+  ds->Release();
+  AudioSetBackend(AudioBackend::Auto);
+
+  EXPECT_EQ(said.find("ALSA lib"), std::string::npos) << said;
+  size_t lines = static_cast<size_t>(std::count(said.begin(), said.end(), '\n'));
+  EXPECT_LE(lines, 1u) << said;
+  if (lines == 1) {
+    EXPECT_EQ(said.rfind("kaldo: sound output: no audio device (", 0), 0u) << said;
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/gfx/device_factory.h"
+#include "platform/gfx/gl_device.h"
 #include "platform/win/window.h"
 #include "tests/support/gl_window.h"
 
@@ -259,7 +260,8 @@ TEST_F(GLDeviceTest, BlendingIsSkippedOnlyWhereItCannotChangeThePicture) {
     bool blended;
   };
   const DWORD mod = D3DTOP_MODULATE, sel1 = D3DTOP_SELECTARG1, sel2 = D3DTOP_SELECTARG2;
-  const DWORD sa = D3DBLEND_SRCALPHA, isa = D3DBLEND_INVSRCALPHA, one = D3DBLEND_ONE, wrap = D3DTADDRESS_WRAP;
+  const DWORD sa = D3DBLEND_SRCALPHA, isa = D3DBLEND_INVSRCALPHA, one = D3DBLEND_ONE;
+  const DWORD wrap = D3DTADDRESS_WRAP, border = D3DTADDRESS_BORDER;
   const Case cases[] = {
       {"opaque texel, opaque vertices", true, true, 0xFFFF0000, 0xFFFFFFFF, mod, false, 1, sa, isa, wrap, 255, 0, false},
       {"opaque texel, half vertex alpha", true, true, 0xFFFF0000, 0x80FFFFFF, mod, false, 1, sa, isa, wrap, 128, 127, true},
@@ -267,7 +269,7 @@ TEST_F(GLDeviceTest, BlendingIsSkippedOnlyWhereItCannotChangeThePicture) {
       {"texture without alpha", true, false, 0x00FF0000, 0xFFFFFFFF, mod, false, 1, sa, isa, wrap, 255, 0, false},
       {"alpha from the vertices only", true, true, 0x00FF0000, 0xFFFFFFFF, sel2, false, 1, sa, isa, wrap, 255, 0, false},
       {"alpha from the texel only", true, true, 0x80FF0000, 0xFFFFFFFF, sel1, false, 1, sa, isa, wrap, 128, 127, true},
-      {"border outside the picture", true, true, 0xFFFF0000, 0xFFFFFFFF, mod, false, 1, sa, isa, 4, 0, 255, true},
+      {"border outside the picture", true, true, 0xFFFF0000, 0xFFFFFFFF, mod, false, 1, sa, isa, border, 0, 255, true},
       {"untextured, opaque", false, false, 0, 0xFFFF0000, mod, false, 1, sa, isa, wrap, 255, 0, false},
       {"untextured, half alpha", false, false, 0, 0x80FF0000, mod, false, 1, sa, isa, wrap, 128, 127, true},
       {"lit, opaque material", false, false, 0, 0, mod, true, 1, sa, isa, wrap, 255, 0, false},
@@ -290,7 +292,7 @@ TEST_F(GLDeviceTest, BlendingIsSkippedOnlyWhereItCannotChangeThePicture) {
     }
     dev_->SetTexture(0, tex);
     // Texture coordinates 2..3 lie wholly outside the picture: only the border case samples there.
-    const float u0 = c.address == 4 ? 2.0f : 0.0f, u1 = u0 + 1.0f;
+    const float u0 = c.address == border ? 2.0f : 0.0f, u1 = u0 + 1.0f;
     if (c.lit) {
       dev_->SetRenderState(D3DRS_LIGHTING, TRUE);
       D3DMATERIAL9 m{};
@@ -551,10 +553,10 @@ TEST_F(GLDeviceTest, VertexBlendingMixesTwoWorldMatrices) {
 
 // The device sends GL only the state that changed since the draw before, so a draw must look the same
 // whatever was drawn before it: here every draw of a table, after each draw of the table, against the same
-// draw made first on a new device. The draws cover everything kept between draws: matrices (with and
-// without a world on GL), lights and their place under the view, the material and its tracking of the
-// vertex colour, the current normal and colour, textures and their sampling, and a texture's name given
-// again after it was freed.
+// draw made first on a new device, both with the state diffed and with all of it sent before every draw.
+// The draws cover everything kept between draws: switches, matrices (with and without a world on GL),
+// lights and their place under the view, the material and its tracking of the vertex colour, the current
+// normal and colour, textures and their sampling, and a texture's name given again after it was freed.
 class GLDeviceOrderTest : public ::testing::Test {
  protected:
   struct Textures {
@@ -705,6 +707,21 @@ class GLDeviceOrderTest : public ::testing::Test {
     d->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, v, sizeof v[0]);
   }
 
+  struct NamedDraw {
+    const char* name;
+    Draw draw;
+  };
+  static constexpr NamedDraw kDraws[] = {{"lit", Lit},
+                                         {"lit from the side", LitFromTheSide},
+                                         {"lit by vertex colour", LitByVertexColour},
+                                         {"lit otherwise", LitOtherwise},
+                                         {"lit again", LitAgain},
+                                         {"particle", Particle},
+                                         {"other particle", OtherParticle},
+                                         {"other texture", OtherTexture},
+                                         {"new texture", NewTexture},
+                                         {"blended", Blended}};
+
   static std::vector<uint32_t> Picture(Device* d, Textures& t, Draw draw) {
     Base(d, t);
     d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
@@ -716,20 +733,7 @@ class GLDeviceOrderTest : public ::testing::Test {
 };
 
 TEST_F(GLDeviceOrderTest, EveryDrawLooksTheSameWhateverWasDrawnBefore) {
-  const struct {
-    const char* name;
-    Draw draw;
-  } draws[] = {{"lit", Lit},
-               {"lit from the side", LitFromTheSide},
-               {"lit by vertex colour", LitByVertexColour},
-               {"lit otherwise", LitOtherwise},
-               {"lit again", LitAgain},
-               {"particle", Particle},
-               {"other particle", OtherParticle},
-               {"other texture", OtherTexture},
-               {"new texture", NewTexture},
-               {"blended", Blended}};
-  for (const auto& after : draws) {
+  for (const auto& after : kDraws) {
     HeadlessGLWindow window;
     ASSERT_TRUE(window.Open("test"));
     Device* d = window.device;
@@ -738,15 +742,87 @@ TEST_F(GLDeviceOrderTest, EveryDrawLooksTheSameWhateverWasDrawnBefore) {
     const std::vector<uint32_t> alone = Picture(d, t, after.draw);
     ASSERT_EQ(alone.size(), 800u * 600u);
     ASSERT_NE(std::count(alone.begin(), alone.end(), 0xFF000000u), 800 * 600) << after.name << " draws nothing";
-    for (const auto& before : draws) {
-      Picture(d, t, before.draw);
-      EXPECT_TRUE(Picture(d, t, after.draw) == alone) << after.name << " after " << before.name;
+    for (const bool everything : {false, true}) {
+      static_cast<GLDevice*>(d)->SetSendEverything(everything);
+      for (const auto& before : kDraws) {
+        Picture(d, t, before.draw);
+        EXPECT_TRUE(Picture(d, t, after.draw) == alone)
+            << after.name << " after " << before.name << (everything ? ", sending everything" : "");
+      }
     }
     d->EndScene();
     d->SetTexture(0, nullptr);
     SafeRelease(t.a);
     SafeRelease(t.b);
   }
+}
+
+// Sending everything means every part of the state block: with GL's state spoilt behind the device's back
+// (each case spoils one part of it, in a way that changes some picture of the table when the device trusts
+// what it sent before), every draw of the table still looks as it does on its own.
+TEST_F(GLDeviceOrderTest, SendingEverythingRepairsStateSpoiltBehindTheDevice) {
+  const struct {
+    const char* what;
+    void (*spoil)();
+  } cases[] = {
+      {"projection", [] {
+         glMatrixMode(GL_PROJECTION);
+         glLoadIdentity();
+         glMatrixMode(GL_MODELVIEW);
+       }},
+      {"modelview", [] { glLoadIdentity(); }},
+      {"lights", [] {
+         const GLfloat red[4] = {1, 0, 0, 1};
+         glLightfv(GL_LIGHT0, GL_DIFFUSE, red);
+         glLightModelfv(GL_LIGHT_MODEL_AMBIENT, red);
+       }},
+      {"material", [] {
+         const GLfloat blue[4] = {0, 0, 1, 1};
+         glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, blue);
+         glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, blue);
+       }},
+      {"switches", [] {
+         glEnable(GL_ALPHA_TEST);
+         glAlphaFunc(GL_NEVER, 0);
+       }},
+      {"array switches", [] { glDisableClientState(GL_VERTEX_ARRAY); }},
+      {"bound texture", [] { glBindTexture(GL_TEXTURE_2D, 0); }},
+      {"sampling", [] {
+         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+       }},
+      {"texture stage", [] { glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_REPLACE); }},
+      {"current normal and colour", [] {
+         glNormal3f(0, 0, 1);
+         glColor4f(0, 1, 0, 1);
+       }},
+  };
+  HeadlessGLWindow window;
+  ASSERT_TRUE(window.Open("test"));
+  Device* d = window.device;
+  auto* gl = static_cast<GLDevice*>(d);
+  Textures t{First(d), Checker(d, 0xFF2040FF, 0xFFFFFF00)};
+  d->BeginScene();
+  for (const auto& c : cases) {
+    int spoilt = 0;
+    for (const auto& draw : kDraws) {
+      gl->SetSendEverything(true);
+      const std::vector<uint32_t> alone = Picture(d, t, draw.draw);
+      gl->SetSendEverything(false);
+      Picture(d, t, draw.draw);
+      c.spoil();
+      if (Picture(d, t, draw.draw) != alone) ++spoilt;
+      c.spoil();
+      gl->SetSendEverything(true);
+      EXPECT_TRUE(Picture(d, t, draw.draw) == alone) << draw.name << " with the " << c.what << " spoilt";
+    }
+    EXPECT_GT(spoilt, 0) << "spoiling the " << c.what << " changes no picture";
+  }
+  gl->SetSendEverything(false);
+  d->EndScene();
+  d->SetTexture(0, nullptr);
+  SafeRelease(t.a);
+  SafeRelease(t.b);
 }
 
 TEST(DeviceFactoryTest, NullDeviceWhenTheHostHasNoGraphics) {

@@ -1,13 +1,13 @@
 // Damaged and hostile model files: every one must fail cleanly, leaving nothing allocated or linked.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
 
 #include "mesh_test_util.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -140,10 +140,9 @@ INSTANTIATE_TEST_SUITE_P(
 // Loads from a file say on stderr, once per load, which model failed and why; loads from memory have no
 // file to name and say nothing.
 TEST(HostileFiles, AFailedLoadFromAFileLogsItsPathAndTheParsersReason) {
-  char dir[] = "/tmp/hostile_x_XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  const std::string broken = std::string(dir) + "/broken.x";
-  const std::string missing = std::string(dir) + "/missing.x";
+  const TempDir dir("hostile_x");
+  const std::string broken = dir.File("broken.x");
+  const std::string missing = dir.File("missing.x");
   std::ofstream(broken, std::ios::binary) << "xof 0302txt 0032\nMesh { 3; 0;0;0;, 0;1;0;, 1;0;0;; 1; 3;0,1,3;; }";
   Device* dev = CreateNullDevice();
   struct Case {
@@ -167,7 +166,6 @@ TEST(HostileFiles, AFailedLoadFromAFileLogsItsPathAndTheParsersReason) {
   EXPECT_EQ(LoadBothWays("not a model"), E_FAIL);
   EXPECT_TRUE(log.Lines().empty());
   dev->Release();
-  std::filesystem::remove_all(dir);
 }
 
 TEST(HostileFiles, DeepNestingIsRefused) {

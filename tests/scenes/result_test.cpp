@@ -11,6 +11,7 @@
 #include "scene_fixture.h"
 #include "scenes/result.h"
 #include "scenes/starting.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/temp_data.h"
 
 namespace {
@@ -143,6 +144,98 @@ TEST_F(ResultScene, MissingScoreFileEndsTheProgramAndIsNotCreated) {
   EXPECT_FALSE(TempDataDir::Exists("DATA/Score.data"));
   EXPECT_FALSE(TempDataDir::Exists("DATA/Score.data.tmp"));
 }
+
+// ---- A score file that did not read whole ----
+
+// A normal-difficulty win graded 2 (record 2) over a file holding grades in records 1, 4, 6 and 9.
+const std::vector<std::string> kGrades = {"1,3,", "0,0,", "0,0,", "1,4,", "0,0,", "1,2,", "0,0,", "0,0,", "1,1,"};
+
+struct UnreadCase {
+  const char* label;
+  std::string before;
+  bool kept;          // the old bytes are kept beside the new file
+  std::string after;  // the new file
+};
+void PrintTo(const UnreadCase& c, std::ostream* os) { *os << c.label; }
+
+class UnreadGrades : public ResultScene, public ::testing::WithParamInterface<UnreadCase> {};
+
+TEST_P(UnreadGrades, AVictoryNeverLosesTheOldBytes) {
+  const UnreadCase& c = GetParam();
+  TempDataDir::Write("DATA/Score.data", c.before);
+  LogCapture log;
+  Make(33, 600, 2, 1);
+  EXPECT_EQ(TempDataDir::Read("DATA/Score.data"), c.after) << c.label;
+  EXPECT_FALSE(TempDataDir::Exists("DATA/Score.data.tmp"));
+  EXPECT_EQ(PendingQuitCode(), -1);
+  if (c.kept) {
+    EXPECT_EQ(TempDataDir::Read("DATA/Score.data.unread"), c.before) << c.label;
+    ASSERT_EQ(log.Lines().size(), 1u) << c.label;
+    EXPECT_EQ(log.Count({"score file \"DATA/Score.data\": ", "; the old file is kept as \"DATA/Score.data.unread\""}),
+              1u)
+        << log.Lines()[0];
+  } else {
+    EXPECT_FALSE(TempDataDir::Exists("DATA/Score.data.unread")) << c.label;
+    EXPECT_TRUE(log.Lines().empty()) << log.Lines()[0];
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, UnreadGrades,
+    ::testing::Values(
+        UnreadCase{"grades after a byte-order mark", "\xEF\xBB\xBF" + Lines(kGrades), false,
+                   Lines(With(kGrades, 1, "1,2,"))},
+        UnreadCase{"grades with lf line ends", Lines(kGrades, "\n"), false, Lines(With(kGrades, 1, "1,2,"))},
+        UnreadCase{"a damaged third record", Lines(With(kGrades, 2, "1;0,")), true,
+                   Lines({"1,3,", "1,2,", "1,0,", "0,0,", "0,0,", "0,0,", "0,0,", "0,0,", "0,0,"})},
+        UnreadCase{"a grade that does not exist", Lines(With(kGrades, 4, "1,7,")), true,
+                   Lines(With(With(kGrades, 1, "1,2,"), 4, "1,7,"))},
+        UnreadCase{"a grade past 16 bits", Lines(With(kGrades, 3, "1,65540,")), true,
+                   Lines(With(With(kGrades, 1, "1,2,"), 3, "1,4,"))},
+        UnreadCase{"a tenth record", Lines(kGrades) + "1,4,\r\n", true, Lines(With(kGrades, 1, "1,2,"))},
+        UnreadCase{"an empty file", "", true, Lines(With(kNoGrades, 1, "1,2,"))}));
+
+// Earlier kept copies are never written over, and the new file, which reads whole, needs none at the next
+// victory.
+TEST_F(ResultScene, KeptCopiesTakeTheNextFreeName) {
+  TempDataDir::Write("DATA/Score.data.unread", "first");
+  TempDataDir::Write("DATA/Score.data.unread-2", "second");
+  const std::string damaged = Lines(kGrades).substr(0, 20);
+  TempDataDir::Write("DATA/Score.data", damaged);
+  LogCapture log;
+  Make(33, 600, 2, 1);
+  EXPECT_EQ(TempDataDir::Read("DATA/Score.data.unread"), "first");
+  EXPECT_EQ(TempDataDir::Read("DATA/Score.data.unread-2"), "second");
+  EXPECT_EQ(TempDataDir::Read("DATA/Score.data.unread-3"), damaged);
+  EXPECT_EQ(log.Count({"kept as \"DATA/Score.data.unread-3\""}), 1u);
+
+  const std::string repaired = TempDataDir::Read("DATA/Score.data");
+  if (auto* r = dynamic_cast<Result*>(App.lpScene)) r->End();
+  delete App.lpScene;
+  App.lpScene = nullptr;
+  Make(33, 600, 2, 1);
+  EXPECT_EQ(TempDataDir::Read("DATA/Score.data"), repaired);
+  EXPECT_FALSE(TempDataDir::Exists("DATA/Score.data.unread-4"));
+  EXPECT_EQ(log.Lines().size(), 1u);
+}
+
+// A score file the result scene cannot read ends the program as a missing one does, with one line that
+// names the file and says what is in its place; nothing is written or moved.
+class UnopenedScores : public ResultScene, public ::testing::WithParamInterface<UnopenedScoreFile> {};
+
+TEST_P(UnopenedScores, EndTheProgramWithOneLineNamingTheFile) {
+  const UnopenedScoreFile& c = GetParam();
+  c.replace();
+  LogCapture log;
+  Make(14, 300, 0, 0);
+  EXPECT_EQ(PendingQuitCode(), 1);
+  ASSERT_EQ(log.Lines().size(), 1u) << c.label;
+  EXPECT_EQ(log.Lines()[0], std::string("kaldo: score file \"DATA/Score.data\": ") + c.reason);
+  EXPECT_FALSE(TempDataDir::Exists("DATA/Score.data.tmp"));
+  EXPECT_FALSE(TempDataDir::Exists("DATA/Score.data.unread"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, UnopenedScores, ::testing::ValuesIn(kUnopenedScoreFiles));
 
 // Runs frames until the phase changes; returns how many it took (at most `limit`).
 int FramesInPhase(SceneTest* t, Result* r, int limit, void (SceneTest::*frame)(bool, bool)) {

@@ -2,12 +2,18 @@
 // them: one App.Run a frame, the mouse scripted.
 #pragma once
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <ostream>
 
 #include "scenes/game_scenes.h"
 #include "tests/support/recording_device.h"
 #include "shell/app.h"
 #include "tests/support/headless_game.h"
 #include "tests/support/scripted_input.h"
+#include "tests/support/temp_data.h"
 
 class SceneTest : public ::testing::Test {
  protected:
@@ -52,4 +58,30 @@ class SceneTest : public ::testing::Test {
   void Click() { input.Tap(VK_LBUTTON); }
 
   ScriptedInput input{[] { App.Run(); }};
+};
+
+// The things that can stand where the score file should (in a TempDataDir), each with the reason the
+// failure line gives.
+struct UnopenedScoreFile {
+  const char* label;
+  void (*replace)();
+  const char* reason;
+};
+inline void PrintTo(const UnopenedScoreFile& c, std::ostream* os) { *os << c.label; }
+
+inline const UnopenedScoreFile kUnopenedScoreFiles[] = {
+    {"missing", [] { std::remove("DATA/Score.data"); }, "cannot open: No such file or directory"},
+    {"a folder",
+     [] {
+       std::remove("DATA/Score.data");
+       std::filesystem::create_directory("DATA/Score.data");
+       TempDataDir::Write("DATA/Score.data/inside", "1,4,");
+     },
+     "not a regular file (a folder)"},
+    {"a pipe",
+     [] {
+       std::remove("DATA/Score.data");
+       ASSERT_EQ(::mkfifo("DATA/Score.data", 0644), 0);
+     },
+     "not a regular file (a named pipe)"},
 };

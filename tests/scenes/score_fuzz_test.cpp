@@ -2,6 +2,7 @@
 // being written and read again unchanged.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -78,6 +79,39 @@ TEST(ScoreFuzz, FileAndMemoryReadAlike) {
     ParseScoreTable(bytes, fromBytes);
     ASSERT_TRUE(Same(fromFile, fromBytes)) << "case " << i;
   }
+}
+
+// A victory over a damaged file: whatever the damage, either the file read whole (every record a real
+// grade, so writing the table loses nothing) or its bytes are kept, byte for byte, beside the new file.
+TEST(ScoreFuzz, AVictoryKeepsEveryFileThatDidNotReadWhole) {
+  TempDataDir dir;
+  std::mt19937 rng(1214);
+  SCORE seedTable[kScoreRecords] = {{1, 4}, {1, 2}, {0, 0}, {1, 0}, {0, 0}, {1, 3}, {0, 0}, {1, 1}, {1, 3}};
+  const std::string seed = FormatScoreTable(seedTable);
+  int whole = 0;
+  for (int i = 0; i < 300; ++i) {
+    const std::string bytes = i % 7 == 0 ? "\xEF\xBB\xBF" + Mutate(seed, rng) : Mutate(seed, rng);
+    TempDataDir::Write("DATA/Score.data", bytes);
+    std::remove("DATA/Score.data.unread");
+    SCORE table[kScoreRecords];
+    std::memset(table, 0, sizeof table);
+    ScoreReadStatus status;
+    ASSERT_TRUE(ReadScoreTable(kScorePath, table, &status));
+    table[2] = SCORE{1, 4};
+    std::string keptAs;
+    ASSERT_TRUE(WriteScoreTable(kScorePath, table, !status.whole, &keptAs)) << "case " << i;
+    if (status.whole) {
+      ++whole;
+      for (int k = 0; k < kScoreRecords; ++k) ASSERT_EQ(ScoreGlyph(table[k]) == 5, table[k].Clear == 0) << "case " << i;
+      EXPECT_FALSE(TempDataDir::Exists("DATA/Score.data.unread")) << "case " << i;
+    } else {
+      ASSERT_EQ(keptAs, "DATA/Score.data.unread") << "case " << i;
+      ASSERT_EQ(TempDataDir::Read("DATA/Score.data.unread"), bytes) << "case " << i << ": " << status.reason;
+    }
+  }
+  // Both kinds occur: the damage is not all fatal.
+  EXPECT_GT(whole, 0);
+  EXPECT_LT(whole, 300);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "scenes/score_file.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/temp_data.h"
 
 namespace {
@@ -130,12 +131,65 @@ TEST(ScoreFile, ShippedFileHoldsNoGrade) {
   EXPECT_EQ(TempDataDir::Read("DATA/Score.default.data"), kEmptyFile);
   SCORE table[kScoreRecords];
   std::memset(table, 0xFF, sizeof table);
-  ASSERT_TRUE(ReadScoreTable(kScorePath, table));
+  ScoreReadStatus status;
+  ASSERT_TRUE(ReadScoreTable(kScorePath, table, &status));
   for (auto& s : table) {
     EXPECT_EQ(s.Clear, 0);
     EXPECT_EQ(s.Rank, 0);
   }
+  EXPECT_TRUE(status.whole) << status.reason;
 }
+
+// Whether a file read whole decides whether a victory may simply write over it: every file the game
+// writes does, and so does the same file after an editor's byte-order mark or with its line ends changed;
+// anything that may hold grades the reading did not get does not, and the reason names the record.
+struct WholeCase {
+  const char* label;
+  std::string bytes;
+  const char* reason;  // empty: reads whole
+};
+void PrintTo(const WholeCase& c, std::ostream* os) { *os << c.label; }
+
+class ReadWhole : public ::testing::TestWithParam<WholeCase> {};
+
+TEST_P(ReadWhole, OnlyNineRecordsOfRealGradesAndWhiteSpace) {
+  const WholeCase& c = GetParam();
+  SCORE table[kScoreRecords] = {};
+  ScoreReadStatus status;
+  status.whole = std::string(c.reason).empty();  // must be overwritten either way
+  ParseScoreTable(c.bytes, table, &status);
+  EXPECT_EQ(status.whole, std::string(c.reason).empty()) << c.label;
+  EXPECT_EQ(status.reason, c.reason) << c.label;
+  // The file reads the same way.
+  TempDataDir dir;
+  TempDataDir::Write("DATA/Score.data", c.bytes);
+  ScoreReadStatus fromFile;
+  ASSERT_TRUE(ReadScoreTable(kScorePath, table, &fromFile));
+  EXPECT_EQ(fromFile.whole, status.whole) << c.label;
+  EXPECT_EQ(fromFile.reason, status.reason) << c.label;
+}
+
+const std::string kGrades = NineLines({"1,4,", "1,0,", "0,0,", "1,3,", "0,0,", "0,0,", "0,0,", "1,1,", "1,2,"});
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ReadWhole,
+    ::testing::Values(
+        WholeCase{"as the game writes it", kGrades, ""},
+        WholeCase{"the shipped empty table", kEmptyFile, ""},
+        WholeCase{"after a byte-order mark", "\xEF\xBB\xBF" + kGrades, ""},
+        WholeCase{"lf, blanks and blank lines", "1,4,\n1,0,\n\n0,0,  1,3,\t0,0,0,0,0,0,1,1,1,2,\n\n  ", ""},
+        WholeCase{"empty", "", "record 1 cannot be read"},
+        WholeCase{"only a byte-order mark", "\xEF\xBB\xBF", "record 1 cannot be read"},
+        WholeCase{"two records", "1,4,\r\n1,0,\r\n", "record 3 cannot be read"},
+        WholeCase{"a blank before a comma", "1,4,\r\n1 ,0,\r\n", "record 2 cannot be read"},
+        WholeCase{"a letter for a number", "1,4,\r\n1,0,\r\n0,O,\r\n", "record 3 cannot be read"},
+        WholeCase{"a byte-order mark after a blank line", "\r\n\xEF\xBB\xBF" + kGrades, "record 1 cannot be read"},
+        WholeCase{"Clear 2", "1,4,\r\n2,3,\r\n" + kGrades, "record 2 holds Clear 2, Rank 3, which is no grade"},
+        WholeCase{"Rank 5", "1,5,\r\n" + kGrades, "record 1 holds Clear 1, Rank 5, which is no grade"},
+        WholeCase{"Rank -1", "0,-1,\r\n" + kGrades, "record 1 holds Clear 0, Rank -1, which is no grade"},
+        WholeCase{"65536 is not 0", "65536,0,\r\n" + kGrades, "record 1 holds Clear 65536, Rank 0, which is no grade"},
+        WholeCase{"a tenth record", kGrades + "1,4,\r\n", "there is more after the ninth record"},
+        WholeCase{"a word after the records", kGrades + "end", "there is more after the ninth record"}));
 
 // ---- Writing ----
 
@@ -218,6 +272,29 @@ TEST_P(FailedRewrite, KeepsTheOldFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Budgets, FailedRewrite, ::testing::Values(0L, 1L, 6L, 30L, 53L));
+
+// The new file is on disk but the old one's copy cannot be made (the disk fills then): the old file, the
+// only place its unread grades are, stays where it was and nothing is left beside it.
+TEST(ScoreFile, OldFileThatCannotBeKeptIsNotReplaced) {
+  TempDataDir dir;
+  const std::string old = "1,3,\r\n1,x,\r\n0,0,\r\n1,4,\r\n";
+  TempDataDir::Write("DATA/Score.data", old);
+  SCORE table[kScoreRecords] = {};
+  table[0] = SCORE{1, 4};
+  g_budget = static_cast<long>(FormatScoreTable(table).size());  // enough for the new file only
+  LogCapture log;
+  SetScoreWriteForTesting(FailingWrite);
+  std::string keptAs = "untouched";
+  const bool written = WriteScoreTable(kScorePath, table, true, &keptAs);
+  SetScoreWriteForTesting(nullptr);
+  EXPECT_FALSE(written);
+  EXPECT_EQ(keptAs, "untouched");
+  EXPECT_EQ(TempDataDir::Read("DATA/Score.data"), old);
+  EXPECT_FALSE(TempDataDir::Exists("DATA/Score.data.tmp"));
+  EXPECT_FALSE(TempDataDir::Exists("DATA/Score.data.unread"));
+  ASSERT_EQ(log.Lines().size(), 1u);
+  EXPECT_EQ(log.Count({"\"DATA/Score.data\"", "could not be kept", "grade is not saved"}), 1u) << log.Lines()[0];
+}
 
 TEST(ScoreFile, RewriteIntoAMissingFolderFailsWithoutCreatingAnything) {
   TempDataDir dir;

@@ -12,6 +12,7 @@
 #include "platform/core/text.h"
 #include "scene_fixture.h"
 #include "scenes/starting.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/temp_data.h"
 
 namespace {
@@ -247,6 +248,53 @@ TEST_F(Title, MissingScoreFileShowsTheMessageAndEndsWithAFailure) {
   EXPECT_EQ(lpD3DDevice->FrameCount(), 0u);
   EXPECT_EQ(PendingQuitCode(), 1);
   EXPECT_FALSE(TempDataDir::Exists("DATA/Score.data"));
+}
+
+class TitleUnopenedScores : public Title, public ::testing::WithParamInterface<UnopenedScoreFile> {};
+
+// Whatever stands in the score file's place, the title ends the program as for a missing file, and one
+// line names the file and says what is there.
+TEST_P(TitleUnopenedScores, EndTheProgramWithOneLineNamingTheFile) {
+  const UnopenedScoreFile& c = GetParam();
+  TempDataDir dir;
+  c.replace();
+  LogCapture log;
+  Start();
+  Frame();
+  EXPECT_EQ(App.lpScene, nullptr);
+  EXPECT_EQ(PendingQuitCode(), 1);
+  EXPECT_EQ(log.Count({"\"DATA/Score.data\""}), 1u);
+  EXPECT_EQ(log.Count({std::string("kaldo: score file \"DATA/Score.data\": ") + c.reason}), 1u) << c.label;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, TitleUnopenedScores, ::testing::ValuesIn(kUnopenedScoreFiles));
+
+// The score page shows what was read; a file that did not read whole says so once, however often the
+// title is shown, and a byte-order mark is no damage.
+TEST_F(Title, ScoreFileThatDidNotReadWholeSaysSoOnce) {
+  TempDataDir dir;
+  LogCapture log;
+  TempDataDir::Write("DATA/Score.data",
+                     "\xEF\xBB\xBF" "1,3,\r\n1,2,\r\n1,4,\r\n" + std::string(36, ' ') + "0,0,0,0,0,0,0,0,0,0,0,0,");
+  Starting* s = Start();
+  Frame();
+  EXPECT_EQ(ScoreGlyph(s->Score[0]), 3);
+  EXPECT_EQ(ScoreGlyph(s->Score[2]), 4);
+  EXPECT_TRUE(log.Lines().empty()) << log.Lines()[0];
+  s->OpeningEnd();
+  delete s;
+
+  TempDataDir::Write("DATA/Score.data", "1,3,\r\n1,2,\r\n1;4,\r\n");
+  for (int i = 0; i < 2; ++i) {
+    s = Start();
+    Frame();
+    EXPECT_EQ(ScoreGlyph(s->Score[1]), 2);
+    s->OpeningEnd();
+    delete s;
+  }
+  App.lpScene = nullptr;
+  ASSERT_EQ(log.Lines().size(), 1u);
+  EXPECT_EQ(log.Lines()[0], "kaldo: score file \"DATA/Score.data\": record 3 cannot be read");
 }
 
 TEST_F(Title, ScorePageShowsTheRecordsJustRead) {
