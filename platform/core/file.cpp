@@ -124,15 +124,6 @@ void FlushFolderOf(const std::string& path) {
 
 void SetFileWriteForTesting(FileWriteFn fn) { g_write = fn ? fn : DefaultWrite; }
 
-std::string GameFileProblem(std::string_view gamePath) {
-  struct stat st;
-  if (::stat(ResolveGamePath(gamePath).c_str(), &st) != 0)
-    return errno == ENOENT ? std::string("missing") : std::string("cannot be opened: ") + std::strerror(errno);
-  if (S_ISDIR(st.st_mode)) return "is a folder, not a file";
-  if (!S_ISREG(st.st_mode)) return "is not a regular file";
-  return "";
-}
-
 FileReplace ReplaceGameFile(std::string_view gamePath, std::string_view bytes,
                             const std::function<bool()>& beforeReplace, std::string* error) {
   const std::string target = ResolveGamePath(gamePath);

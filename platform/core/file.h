@@ -23,10 +23,6 @@ bool ReadGameFile(std::string_view gamePath, size_t limit, std::string* bytes, s
 // names a regular file of at most `limit` bytes.
 bool CheckGameFile(std::string_view gamePath, size_t limit, std::string* error);
 
-// Why nothing can be read at a game path, in a few words ("missing", "is a folder, not a file", ...), or
-// empty when a regular file is there. Asks the file system only: nothing is opened, so nothing waits.
-std::string GameFileProblem(std::string_view gamePath);
-
 // How a replacement of a file went.
 enum class FileReplace {
   Replaced,    // the new bytes are in the file's place, and on disk

@@ -107,8 +107,12 @@ TEST_F(LoadingService, AJobThatThrowsIsLeftToItsLoadAndItsWorkerGoesOn) {
   EXPECT_FALSE(TakePrefetchedFile("test", "throws", &made));
   EXPECT_EQ(made, -1);
   gate.Open();
-  ASSERT_TRUE(TakePrefetchedFile("test", "c", &made));
-  EXPECT_EQ(made, 7);
+  // Every held job taken, so that none is still at the gate when it goes.
+  for (const char* p : {"a", "b", "c"}) {
+    SCOPED_TRACE(p);
+    ASSERT_TRUE(TakePrefetchedFile("test", p, &made));
+    EXPECT_EQ(made, 7);
+  }
 }
 
 // The stop lets the jobs under way finish, drops the rest unrun, and a later prefetch starts the workers

@@ -174,17 +174,3 @@ TEST(GameFile, ACopyAsideTakesTheFirstFreeNameAndIsWhole) {
   EXPECT_EQ(CopyGameFileAside(dir.File("absent.data"), ".unread", &error), "");
   EXPECT_EQ(error, "No such file or directory");
 }
-
-TEST(GameFile, AProblemIsNamedWithoutOpeningAnything) {
-  TempDir dir;
-  WriteBytes(dir.File("file.data"), "x");
-  ASSERT_TRUE(MakeSpecialFile(SpecialFile::Pipe, dir.File("pipe.data")));
-  ASSERT_TRUE(MakeSpecialFile(SpecialFile::Folder, dir.File("folder.data")));
-  const std::pair<const char*, const char*> cases[] = {
-      {"file.data", ""},
-      {"absent.data", "missing"},
-      {"folder.data", "is a folder, not a file"},
-      {"pipe.data", "is not a regular file"},
-  };
-  for (const auto& [name, problem] : cases) EXPECT_EQ(GameFileProblem(dir.File(name)), problem) << name;
-}
