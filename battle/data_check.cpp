@@ -1,5 +1,6 @@
 #include "battle/data_check.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -83,7 +84,10 @@ class RecordCheck {
   RecordCheck& Number(const NumberRange& range, double value, const std::string& where = "") {
     if (!ok_ || (value >= range.min && value <= range.max)) return *this;
     char text[96];
-    std::snprintf(text, sizeof text, " %g is outside %g..%g", value, range.min, range.max);
+    // A whole number is shown whole: a count of 2147483647 would read as 2.14748e+09 otherwise.
+    const bool whole = std::fabs(value) < 1e15 && value == std::trunc(value);
+    std::snprintf(text, sizeof text, whole ? " %.0f is outside %g..%g" : " %g is outside %g..%g", value, range.min,
+                  range.max);
     return Fail(std::string(range.field) + where + text);
   }
   // A number or a count that had to be read and was not.

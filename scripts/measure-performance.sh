@@ -33,9 +33,9 @@ st, mt, null, title, ten = runs("st"), runs("mt"), runs("null"), runs("title"), 
 def ms(b, key):  # benchmark times are in the unit the benchmark reports (ms here)
     return b[key]
 rows = [
-    ("battle frame, selection, 1 llvmpipe thread (ms)", ms(st["BM_BattleFrameGL"], "real_time"), ms(st["BM_BattleFrameGL"], "cpu_time"), 7.0),
-    ("battle frame, 30 effects, 1 thread (ms)", ms(st["BM_BattleFrameGLEffects"], "real_time"), ms(st["BM_BattleFrameGLEffects"], "cpu_time"), 7.0),
-    ("battle frame, status screen, 1 thread (ms)", ms(st["BM_BattleFrameGLStatus"], "real_time"), ms(st["BM_BattleFrameGLStatus"], "cpu_time"), 7.0),
+    ("battle frame, selection, single-threaded (ms)", ms(st["BM_BattleFrameGL"], "real_time"), ms(st["BM_BattleFrameGL"], "cpu_time"), 7.0),
+    ("battle frame, 30 effects, single-threaded (ms)", ms(st["BM_BattleFrameGLEffects"], "real_time"), ms(st["BM_BattleFrameGLEffects"], "cpu_time"), 7.0),
+    ("battle frame, status screen, single-threaded (ms)", ms(st["BM_BattleFrameGLStatus"], "real_time"), ms(st["BM_BattleFrameGLStatus"], "cpu_time"), 7.0),
     ("battle frame, selection, all threads (ms)", ms(mt["BM_BattleFrameGL"], "real_time"), ms(mt["BM_BattleFrameGL"], "cpu_time"), 3.0),
     ("null-device battle frame (us)", ms(null["BM_BattleFrameNull"], "real_time"), ms(null["BM_BattleFrameNull"], "cpu_time"), 50.0),
     ("start to the title's first picture (ms)", ms(title["BM_TitleFirstPicture"], "real_time"), ms(title["BM_TitleFirstPicture"], "cpu_time"), 150.0),

@@ -53,7 +53,7 @@ TEST(DataCheck, UnitNumbersPassOnTheirEdgesAndFailJustPastThem) {
       {"just before the near edge", [](CHARDATA_2& u) { u.Pos.x = -0.01f; }, "x -0.01 is outside 0..200"},
       {"not a number", [](CHARDATA_2& u) { u.Pos.x = std::nanf(""); }, "x nan is outside"},
       {"headings of a whole turn", [](CHARDATA_2& u) { u.Rot = -360; }, nullptr},
-      {"a heading near 2^31", [](CHARDATA_2& u) { u.Rot = 2147483647; }, "Rot 2.14748e+09 is outside -360..360"},
+      {"a heading near 2^31", [](CHARDATA_2& u) { u.Rot = 2147483647; }, "Rot 2147483647 is outside -360..360"},
       {"no hit points", [](CHARDATA_2& u) { u.MaxHP = 0; }, "MaxHP 0 is outside 1..9999"},
       {"a negative attack", [](CHARDATA_2& u) { u.AT = -1; }, "AT -1 is outside"},
       {"an endless walk", [](CHARDATA_2& u) { u.MOVE = std::numeric_limits<float>::infinity(); },

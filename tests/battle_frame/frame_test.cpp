@@ -797,7 +797,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadNumberCase{"HeroHeadingNear2To31", "DATA/chardata000.data", "0,96.0,0.0,66.0,0,",
                       "0,96.0,0.0,66.0,2147483600,",
-                      {"unit records", "\"ガルデン\"", "Rot 2.14748e+09 is outside -360..360"}},
+                      {"unit records", "\"ガルデン\"", "Rot 2147483600 is outside -360..360"}},
         BadNumberCase{"HeroFarOffTheField", "DATA/chardata000.data", "0,82.0,0.0,58.0,", "0,82.0,0.0,-5000.0,",
                       {"\"ミオ\"", "z -5000 is outside 0..200"}},
         BadNumberCase{"HeroWalkingForever", "DATA/chardata000.data", "14.0,3,0,1.0,", "1e39,3,0,1.0,",
@@ -809,7 +809,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadNumberCase{"AreaReachBeyondFloat", "DATA/atk.data", "4,6,3.0,", "4,6,1e39,",
                       {"attack areas", "\"slash\"", "reach inf", "\"攻撃\" of \"ガルデン\""}},
         BadNumberCase{"AreaQuadCountOfInt32Max", "DATA/atk.data", "4,6,3.0,", "2147483647,6,3.0,",
-                      {"\"slash\"", "quad count 2.14748e+09 is outside 1..12"}},
+                      {"\"slash\"", "quad count 2147483647 is outside 1..12"}},
         BadNumberCase{"AreaQuadsMoreThanTheSectionHolds", "DATA/atk.data", "4,6,3.0,", "5,6,3.0,",
                       {"\"slash\"", "corner 1 x of quad 5 cannot be read"}},
         BadNumberCase{"AreaCornerBeyondFloat", "DATA/atk.data", "4,6,3.0,\n-2.0,", "4,6,3.0,\n1e39,",
@@ -827,7 +827,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadNumberCase{"MapCountsNotAtTheStart", "DATA/mdata.data", "20 20", "x20 20",
                       {"the cell count along z cannot be read"}},
         BadNumberCase{"TreeCountOfInt32Max", "DATA/mdata.data", "\n14\n", "\n2147483647\n",
-                      {"tree count 2.14748e+09 is outside 0..18"}},
+                      {"tree count 2147483647 is outside 0..18"}},
         BadNumberCase{"TreeFarOffTheField", "DATA/mdata.data", "28.0,2.900,28.0,", "2800.0,2.900,28.0,",
                       {"x of tree 1 2800 is outside 0..200"}}),
     [](const ::testing::TestParamInfo<BadNumberCase>& info) { return std::string(info.param.name); });
