@@ -1,22 +1,15 @@
 #include "scenes/score_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
+#include <functional>
 #include <string>
 
 #include "battle/data_reader.h"
+#include "platform/core/file.h"
 #include "platform/core/log.h"
 #include "platform/core/text.h"
 
 namespace {
-
-long DefaultWrite(int fd, const void* data, unsigned long size) { return ::write(fd, data, size); }
-
-ScoreWriteFn g_write = DefaultWrite;
 
 // Each record is one "%d,%d," read: the first number or comma that does not match ends that read, and
 // the next record's read starts at the byte that did not match, as the runtime's formatted input does.
@@ -46,71 +39,12 @@ void ReadRecords(DataReader& r, SCORE table[kScoreRecords], ScoreReadStatus* sta
   }
 }
 
-bool WriteAll(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    long n = g_write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-// Copies the file at `from` to the first free one of "<from>.unread", "<from>.unread-2", ... (created
-// anew, so an earlier copy is never written over) and flushes it to disk. Returns the suffix chosen, or
-// an empty string with the reason in `why`.
-std::string KeepCopy(const std::string& from, std::string* why) {
-  int in = ::open(from.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (in < 0) {
-    *why = std::strerror(errno);
-    return "";
-  }
-  std::string suffix;
-  int out = -1;
-  for (int n = 1; n <= 999 && out < 0; ++n) {
-    suffix = n == 1 ? ".unread" : ".unread-" + std::to_string(n);
-    out = ::open((from + suffix).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (out < 0 && errno != EEXIST) break;
-  }
-  if (out < 0) {
-    *why = "cannot create " + from + suffix + ": " + std::strerror(errno);
-    ::close(in);
-    return "";
-  }
-  bool ok = true;
-  char buf[65536];
-  for (;;) {
-    const long n = ::read(in, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) *why = std::strerror(errno);
-    if (n <= 0) {
-      ok = n == 0;
-      break;
-    }
-    if (!WriteAll(out, std::string(buf, static_cast<size_t>(n)))) {
-      *why = "cannot write " + from + suffix;
-      ok = false;
-      break;
-    }
-  }
-  ok = ok && ::fsync(out) == 0;
-  ok = (::close(out) == 0) && ok;
-  ::close(in);
-  if (!ok) {
-    if (why->empty()) *why = "cannot write " + from + suffix;
-    ::unlink((from + suffix).c_str());
-    return "";
-  }
-  return suffix;
-}
-
 const char* const kStageKeys[3] = {"森", "市街", "荒野"};
 const char* const kModeKeys[3] = {"Easy", "Normal", "Hard"};
 
 }  // namespace
 
-void SetScoreWriteForTesting(ScoreWriteFn fn) { g_write = fn ? fn : DefaultWrite; }
+void SetScoreWriteForTesting(ScoreWriteFn fn) { SetFileWriteForTesting(fn); }
 
 bool ReadScoreTable(const char* path, SCORE table[kScoreRecords], ScoreReadStatus* status) {
   // The bounded read turns a folder, a pipe or a device away before reading, so nothing waits on it.
@@ -140,46 +74,28 @@ std::string FormatScoreTable(const SCORE table[kScoreRecords]) {
 }
 
 bool WriteScoreTable(const char* path, const SCORE table[kScoreRecords], bool keepOld, std::string* keptAs) {
-  const std::string target = ResolveGamePath(path);
-  const std::string temp = target + ".tmp";
-  const std::string bytes = FormatScoreTable(table);
-
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    LogFailure("score file", path, "cannot create " + temp + ": " + std::strerror(errno));
-    return false;
+  std::string suffix, keepWhy, why;
+  // The old file is copied aside only once the new grades are on disk beside it.
+  std::function<bool()> keepCopy;
+  if (keepOld) {
+    keepCopy = [&] {
+      suffix = CopyGameFileAside(path, ".unread", &keepWhy);
+      if (!suffix.empty() && keptAs) *keptAs = std::string(path) + suffix;
+      return !suffix.empty();
+    };
   }
-  bool ok = WriteAll(fd, bytes);
-  ok = ok && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  std::string suffix;
-  if (ok && keepOld) {
-    std::string why;
-    suffix = KeepCopy(target, &why);
-    if (suffix.empty()) {
+  switch (ReplaceGameFile(path, FormatScoreTable(table), keepCopy, &why)) {
+    case FileReplace::Replaced: return true;
+    case FileReplace::NotCreated: LogFailure("score file", path, why); return false;
+    case FileReplace::Abandoned:
       LogFailure("score file", path,
-                 "the old file could not be kept (" + why + "); it is left as it was and the grade is not saved");
-      ::unlink(temp.c_str());
+                 "the old file could not be kept (" + keepWhy + "); it is left as it was and the grade is not saved");
       return false;
-    }
-    if (keptAs) *keptAs = std::string(path) + suffix;
+    case FileReplace::NotSaved: break;
   }
-  ok = ok && std::rename(temp.c_str(), target.c_str()) == 0;
-  if (!ok) {
-    LogFailure("score file", path, "the grade could not be saved; the old file is kept");
-    ::unlink(temp.c_str());
-    if (!suffix.empty()) ::unlink((target + suffix).c_str());  // the old file itself is still in place
-    return false;
-  }
-  // The rename itself reaches the disk with the directory.
-  const size_t slash = target.find_last_of('/');
-  const std::string dir = slash == std::string::npos ? "." : target.substr(0, slash + 1);
-  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
-  return true;
+  LogFailure("score file", path, "the grade could not be saved; the old file is kept");
+  if (!suffix.empty()) std::remove((ResolveGamePath(path) + suffix).c_str());  // the old file itself is still in place
+  return false;
 }
 
 bool ReadReferences(const char* path, int stage, int mode, int* turns, int* damage, bool* opened) {

@@ -84,3 +84,115 @@ bool CheckGameFile(std::string_view gamePath, size_t limit, std::string* error) 
   ::close(fd);
   return true;
 }
+
+namespace {
+
+long DefaultWrite(int fd, const void* data, unsigned long size) { return ::write(fd, data, size); }
+
+FileWriteFn g_write = DefaultWrite;
+
+bool WriteAll(int fd, std::string_view bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const long n = g_write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Writes, flushes and closes `fd`; false when any of it failed.
+bool WriteAndClose(int fd, std::string_view bytes) {
+  bool ok = WriteAll(fd, bytes);
+  ok = ok && ::fsync(fd) == 0;
+  return (::close(fd) == 0) && ok;
+}
+
+// A rename reaches the disk with its folder.
+void FlushFolderOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+}
+
+}  // namespace
+
+void SetFileWriteForTesting(FileWriteFn fn) { g_write = fn ? fn : DefaultWrite; }
+
+FileReplace ReplaceGameFile(std::string_view gamePath, std::string_view bytes,
+                            const std::function<bool()>& beforeReplace, std::string* error) {
+  const std::string target = ResolveGamePath(gamePath);
+  const std::string temp = target + ".tmp";
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    if (error) *error = "cannot create " + temp + ": " + std::strerror(errno);
+    return FileReplace::NotCreated;
+  }
+  FileReplace outcome = FileReplace::Replaced;
+  if (!WriteAndClose(fd, bytes)) {
+    outcome = FileReplace::NotSaved;
+    if (error) *error = "cannot write " + temp;
+  } else if (beforeReplace && !beforeReplace()) {
+    outcome = FileReplace::Abandoned;
+    if (error) *error = "abandoned before the replacement";
+  } else if (std::rename(temp.c_str(), target.c_str()) != 0) {
+    outcome = FileReplace::NotSaved;
+    if (error) *error = "cannot rename " + temp + ": " + std::strerror(errno);
+  }
+  if (outcome != FileReplace::Replaced) {
+    ::unlink(temp.c_str());
+    return outcome;
+  }
+  FlushFolderOf(target);
+  return outcome;
+}
+
+std::string CopyGameFileAside(std::string_view gamePath, std::string_view suffix, std::string* error) {
+  std::string why;
+  const std::string from = ResolveGamePath(gamePath);
+  const int in = ::open(from.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (in < 0) {
+    if (error) *error = std::strerror(errno);
+    return "";
+  }
+  std::string chosen;
+  int out = -1;
+  for (int n = 1; n <= 999 && out < 0; ++n) {
+    chosen = std::string(suffix) + (n == 1 ? "" : "-" + std::to_string(n));
+    out = ::open((from + chosen).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (out < 0 && errno != EEXIST) break;
+  }
+  if (out < 0) {
+    if (error) *error = "cannot create " + from + chosen + ": " + std::strerror(errno);
+    ::close(in);
+    return "";
+  }
+  bool ok = true;
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(in, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) why = std::strerror(errno);
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    if (!WriteAll(out, std::string_view(buf, static_cast<size_t>(n)))) {
+      ok = false;
+      break;
+    }
+  }
+  ::close(in);
+  if (!WriteAndClose(out, {}) || !ok) {
+    if (why.empty()) why = "cannot write " + from + chosen;
+  }
+  if (why.empty()) return chosen;
+  ::unlink((from + chosen).c_str());
+  if (error) *error = why;
+  return "";
+}

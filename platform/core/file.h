@@ -4,6 +4,7 @@
 // any memory is set aside for it.
 #pragma once
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -21,3 +22,29 @@ bool ReadGameFile(std::string_view gamePath, size_t limit, std::string* bytes, s
 // The same checks without reading, for a file that a library opens by its name: true when the game path
 // names a regular file of at most `limit` bytes.
 bool CheckGameFile(std::string_view gamePath, size_t limit, std::string* error);
+
+// How a replacement of a file went.
+enum class FileReplace {
+  Replaced,    // the new bytes are in the file's place, and on disk
+  NotCreated,  // the file beside it that takes the new bytes could not be made; nothing changed
+  NotSaved,    // the new bytes could not be written, flushed or put in place; the file is as it was
+  Abandoned,   // `beforeReplace` said no; the file is as it was
+};
+
+// Replaces the file named by a game path with `bytes` in one step, so that a crash or a full disk leaves
+// either the old file or the new one, never a part: the bytes go to "<file>.tmp" beside it, are flushed to
+// disk and renamed over it, and the folder is flushed so that the rename lasts. `beforeReplace`, when
+// given, runs once the new bytes are on disk and before they take the file's place. Whatever failed, the
+// temporary file is removed and *error says why (for NotCreated, naming the temporary file).
+FileReplace ReplaceGameFile(std::string_view gamePath, std::string_view bytes,
+                            const std::function<bool()>& beforeReplace, std::string* error);
+
+// Copies the file named by a game path to the first free name of "<file><suffix>", "<file><suffix>-2", ...
+// up to "-999", made anew so that no earlier copy is written over, and flushes it to disk. Returns the
+// suffix chosen (".unread-2"), or an empty string with *error saying why; a copy begun is removed.
+std::string CopyGameFileAside(std::string_view gamePath, std::string_view suffix, std::string* error);
+
+// The low-level write of ReplaceGameFile and CopyGameFileAside (write(2) by default): tests put a failing
+// one in its place. Null restores the default.
+using FileWriteFn = long (*)(int fd, const void* data, unsigned long size);
+void SetFileWriteForTesting(FileWriteFn fn);

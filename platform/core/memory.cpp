@@ -20,7 +20,7 @@ constexpr size_t kHugePage = size_t{2} << 20;
 // the heap is not trimmed below 64 MB, which a battle's loading fills again anyway.
 void KeepLargeBuffersInTheHeap() {
 #ifdef __GLIBC__
-  // Setting the same values again (a later HostInit) changes nothing.
+  // Setting the same values again (a later start) changes nothing.
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
   mallopt(M_TRIM_THRESHOLD, 64 << 20);
   mallopt(M_ARENA_MAX, 1);

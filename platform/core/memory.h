@@ -3,7 +3,8 @@
 #pragma once
 #include <cstddef>
 
-// Large freed buffers stay in the one shared heap, to be reused by the next load (HostInit).
+// Large freed buffers stay in the one shared heap, to be reused by the next load (the loading service's
+// start, at the host's start).
 void KeepLargeBuffersInTheHeap();
 
 // Hands the heap's free pages back to the system. For the end of a battle: what it loaded is freed by

@@ -1,17 +1,13 @@
 #include "platform/gfx/texture_file.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <deque>
-#include <exception>
-#include <future>
-#include <mutex>
 #include <new>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/core/loading.h"
 #include "platform/core/log.h"
 #include "platform/gfx/image.h"
 
@@ -65,96 +61,22 @@ struct Decoded {
   std::string why;
 };
 
-// Images being decoded ahead of their load, by path.
-struct Prefetched {
-  std::string path;
-  std::future<Decoded> image;
-};
-// Paths waiting for a decoder, oldest first: loads usually come in the order of their prefetches.
-struct Queued {
-  std::string path;
-  std::promise<Decoded> image;
-};
-std::mutex g_prefetchMutex;
-std::vector<Prefetched> g_prefetched;
-std::deque<Queued> g_queue;
-// A few decoders, not one thread per picture: each thread's fresh memory and its start cost more than it
-// gains beyond that, and the program's start (loading the GL driver) runs beside them.
-constexpr int kDecoders = 3;
-int g_decoders = 0;
-// Declared last: destroyed first, so that every decoder is finished before the queue goes.
-std::vector<std::future<void>> g_decoderThreads;
-
-void Decode() {
-  for (;;) {
-    Queued job;
-    {
-      std::lock_guard<std::mutex> lock(g_prefetchMutex);
-      if (g_queue.empty()) {
-        --g_decoders;
-        return;
-      }
-      job = std::move(g_queue.front());
-      g_queue.pop_front();
-    }
-    Decoded d;
-    try {
-      d.ok = LoadImageFile(job.path, &d.image, &d.why);
-    } catch (const std::bad_alloc&) {
-      d = Decoded{false, Image{}, "out of memory"};
-    }
-    job.image.set_value(std::move(d));
-  }
-}
-
-// The prefetched picture of `file`, if there is one: waits for its decoding and forgets it.
-bool TakePrefetched(const char* file, Image* img, bool* ok, std::string* why) {
-  std::future<Decoded> pending;
-  {
-    std::lock_guard<std::mutex> lock(g_prefetchMutex);
-    auto it = std::find_if(g_prefetched.begin(), g_prefetched.end(),
-                           [file](const Prefetched& p) { return p.path == file; });
-    if (it == g_prefetched.end()) return false;
-    pending = std::move(it->image);
-    g_prefetched.erase(it);
-  }
-  Decoded result = pending.get();
-  *ok = result.ok;
-  *img = std::move(result.image);
-  *why = std::move(result.why);
-  return true;
-}
+constexpr std::string_view kPictureKind = "picture";
 
 }  // namespace
 
 void PrefetchImageFiles(std::initializer_list<const char*> files) {
-  std::lock_guard<std::mutex> lock(g_prefetchMutex);
   for (const char* file : files) {
     if (!file) continue;
-    std::string path(file);
-    if (std::any_of(g_prefetched.begin(), g_prefetched.end(), [&](const Prefetched& p) { return p.path == path; }))
-      continue;
-    Queued job{path, {}};
-    g_prefetched.push_back({path, job.image.get_future()});
-    g_queue.push_back(std::move(job));
-    if (g_decoders < kDecoders) {
-      // Threads that have finished are let go here; the rest are waited for when the program ends.
-      std::erase_if(g_decoderThreads, [](const std::future<void>& t) {
-        return t.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-      });
+    PrefetchFile<Decoded>(kPictureKind, file, [](const std::string& path) {
+      Decoded d;
       try {
-        g_decoderThreads.reserve(g_decoderThreads.size() + 1);  // a failed push_back would wait for the thread
-        g_decoderThreads.push_back(std::async(std::launch::async, Decode));
-        ++g_decoders;
-      } catch (const std::exception&) {
-        // No thread to be had: while no decoder runs, the waiting pictures are left to their loads.
-        if (g_decoders == 0) {
-          for (const Queued& q : g_queue)
-            std::erase_if(g_prefetched, [&](const Prefetched& p) { return p.path == q.path; });
-          g_queue.clear();
-        }
+        d.ok = LoadImageFile(path, &d.image, &d.why);
+      } catch (const std::bad_alloc&) {
+        d = Decoded{false, Image{}, "out of memory"};
       }
-    }
+      return d;
+    });
   }
 }
 
@@ -169,7 +91,14 @@ HRESULT D3DXCreateTextureFromFileExA(Device* device, const char* file, UINT widt
   Image img;
   std::string why;
   bool decoded = false;
-  if (!TakePrefetched(file, &img, &decoded, &why)) decoded = LoadImageFile(file, &img, &why);
+  Decoded prefetched;
+  if (TakePrefetchedFile(kPictureKind, file, &prefetched)) {
+    decoded = prefetched.ok;
+    img = std::move(prefetched.image);
+    why = std::move(prefetched.why);
+  } else {
+    decoded = LoadImageFile(file, &img, &why);
+  }
   if (!decoded) {
     // The caller draws without it; stderr says which picture and why.
     LogFailure("picture", file, why);

@@ -31,9 +31,9 @@ HRESULT D3DXCreateTextureFromFileExA(Device* device, const char* file, UINT widt
 // The image stretched to its size rounded up to a power of two, with a full mip chain and no colour key.
 HRESULT D3DXCreateTextureFromFileA(Device* device, const char* file, Texture** out);
 
-// Starts decoding the named image files on other threads (a few, taking the files in the order given). A
-// later load of the same path (as written here) takes the decoded picture instead of reading the file
-// itself, so a scene that loads several pictures in a row waits less than for all of them one by one. A
-// path prefetched again before being loaded is decoded once. A picture that cannot be decoded is reported
-// by its load, exactly as without the prefetch.
+// Queues the named image files for the loading service's workers (platform/core/loading.h), which take
+// them in the order given. A later load of the same path (as written here) takes the decoded picture
+// instead of reading the file itself, so a scene that loads several pictures in a row waits less than for
+// all of them one by one. A path prefetched again before being loaded is decoded once. A picture that
+// cannot be decoded is reported by its load, exactly as without the prefetch.
 void PrefetchImageFiles(std::initializer_list<const char*> files);

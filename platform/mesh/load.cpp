@@ -1,20 +1,16 @@
 // The two .x loaders (one flattened mesh; a frame hierarchy through the program's allocator) and the
 // frame helpers.
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstring>
-#include <functional>
-#include <future>
-#include <list>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/core/file.h"
+#include "platform/core/loading.h"
 #include "platform/core/log.h"
 #include "platform/mesh/anim.h"
 #include "platform/mesh/hierarchy.h"
@@ -24,73 +20,25 @@
 
 namespace {
 
-// Parsed models, kept by their file contents: every battle loads the same models again, and parsing the
-// text is most of the loading. The same bytes always give the same scene, so a hit changes nothing the
-// game sees. Bounded by the size of the text kept; the least recently used go first.
-class SceneCache {
- public:
-  // `owned`, when given, holds the same bytes as `contents` and may be taken instead of copied.
-  std::shared_ptr<const xfile::Scene> Parse(std::string_view contents, std::string* owned, std::string* why) {
-    const size_t hash = std::hash<std::string_view>{}(contents);
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-        if (it->hash == hash && it->contents == contents) {
-          entries_.splice(entries_.begin(), entries_, it);
-          return it->scene;
-        }
-      }
-    }
-    auto scene = std::make_shared<xfile::Scene>();
-    if (!xfile::ReadScene(contents, scene.get(), why)) return nullptr;
-    if (contents.size() > kMaxBytes / 4) return scene;
-    std::lock_guard<std::mutex> lock(mutex_);
-    const size_t size = contents.size();
-    entries_.push_front(Entry{hash, owned ? std::move(*owned) : std::string(contents), scene});
-    bytes_ += size;
-    while (bytes_ > kMaxBytes) {
-      bytes_ -= entries_.back().contents.size();
-      entries_.pop_back();
-    }
-    return scene;
-  }
+constexpr std::string_view kModelKind = "model";
 
- private:
-  static constexpr size_t kMaxBytes = 16u << 20;
-  struct Entry {
-    size_t hash;
-    std::string contents;
-    std::shared_ptr<const xfile::Scene> scene;
-  };
-  std::mutex mutex_;
-  std::list<Entry> entries_;
-  size_t bytes_ = 0;
-};
-
-// The parse of `contents`; a file load gives its own copy of the text as `owned` (same bytes) for the cache
-// to keep rather than copy, and must not use it afterwards.
+// The parse of `contents`, kept by the bytes (every battle loads the same models again, and parsing the
+// text is most of the loading); a file load gives its own copy of the text as `owned` (same bytes) for the
+// cache to keep rather than copy, and must not use it afterwards.
 std::shared_ptr<const xfile::Scene> ParseScene(std::string_view contents, std::string* owned, std::string* why) {
-  static SceneCache cache;
-  return cache.Parse(contents, owned, why);
+  auto parse = [](std::string_view text, std::string* reason) -> std::shared_ptr<const void> {
+    auto scene = std::make_shared<xfile::Scene>();
+    if (!xfile::ReadScene(text, scene.get(), reason)) return nullptr;
+    return scene;
+  };
+  return std::static_pointer_cast<const xfile::Scene>(ParsedContents(kModelKind, contents, owned, parse, why));
 }
 
-// Model files being read and parsed ahead of their load, by path. The parse lands in the scene cache, so
-// the load itself reads the file again and finds its scene there while the file holds the same bytes.
-std::mutex g_prefetchMutex;
-std::vector<std::pair<std::string, std::shared_future<void>>> g_prefetched;
-std::vector<std::future<void>> g_workers;
-
-// Waits for the prefetch of `file`, if there is one, and forgets it.
+// Waits for the prefetch of `file`, if a worker is at it, and forgets it. The parse lands among the kept
+// parses, so the load reads the file again and finds its scene there while the file holds the same bytes.
 void WaitForPrefetch(const char* file) {
-  std::shared_future<void> pending;
-  {
-    std::lock_guard<std::mutex> lock(g_prefetchMutex);
-    auto it = std::find_if(g_prefetched.begin(), g_prefetched.end(), [file](const auto& p) { return p.first == file; });
-    if (it == g_prefetched.end()) return;
-    pending = it->second;
-    g_prefetched.erase(it);
-  }
-  pending.wait();
+  bool parsed = false;
+  TakePrefetchedFile(kModelKind, file, &parsed);
 }
 
 DWORD MeshFvf(bool colors) { return D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1 | (colors ? D3DFVF_DIFFUSE : 0); }
@@ -143,21 +91,18 @@ void CollectMeshes(const xfile::Frame& f, const Matrix& parent, std::vector<std:
   for (const xfile::Frame& c : f.children) CollectMeshes(c, combined, out);
 }
 
-HRESULT LoadStatic(std::string_view contents, std::string* owned, DWORD options, Device* device, Buffer** adjacency, Buffer** materials,
-                   Buffer** effectInstances, DWORD* numMaterials, Mesh** mesh, std::string* why) {
-  const std::shared_ptr<const xfile::Scene> parsed = ParseScene(contents, owned, why);
-  if (!parsed) return E_FAIL;
-  const xfile::Scene& scene = *parsed;
+// Every mesh of the scene in one, moved by its frame, with the materials of all of them in file order.
+void MergeMeshes(const xfile::Scene& scene, Flat* flat) {
   std::vector<std::pair<const xfile::MeshData*, Matrix>> parts;
   for (const xfile::Frame& f : scene.roots) CollectMeshes(f, Matrix::Identity(), &parts);
-
-  xfile::MeshData all;
-  std::vector<xfile::Material> mats;
+  xfile::MeshData& all = flat->mesh;
+  std::vector<xfile::Material>& mats = flat->materials;
   bool anyList = false, anyColors = false;
   for (const auto& [m, world] : parts) {
     anyList = anyList || m->hasMaterialList;
     anyColors = anyColors || !m->colors.empty();
   }
+  flat->anyMaterialList = anyList;
   DWORD posBase = 0;  // file positions of the meshes so far, so that edges never join two meshes
   for (const auto& [m, world] : parts) {
     const DWORD base = static_cast<DWORD>(all.positions.size());
@@ -187,52 +132,69 @@ HRESULT LoadStatic(std::string_view contents, std::string* owned, DWORD options,
     posBase += used;
     for (DWORD a : m->attributes) all.attributes.push_back(anyList ? matBase + (m->hasMaterialList ? a : 0) : 0);
   }
-  if (all.NumFaces() == 0) {
+}
+
+HRESULT MakeAdjacencyBuffer(const xfile::MeshData& mesh, Buffer** out) {
+  std::vector<DWORD> a = mesh.Adjacency();
+  HRESULT hr = D3DXCreateBuffer(static_cast<DWORD>(a.size() * sizeof(DWORD)), out);
+  if (SUCCEEDED(hr)) std::memcpy((*out)->GetBufferPointer(), a.data(), a.size() * sizeof(DWORD));
+  return hr;
+}
+
+// The material records first, then the texture names they point at.
+HRESULT MakeMaterialBuffer(const std::vector<xfile::Material>& mats, Buffer** out) {
+  const DWORD n = static_cast<DWORD>(mats.size());
+  size_t size = n * sizeof(D3DXMATERIAL);
+  for (const xfile::Material& m : mats)
+    if (m.hasTexture) size += m.texture.size() + 1;
+  HRESULT hr = D3DXCreateBuffer(static_cast<DWORD>(size), out);
+  if (FAILED(hr)) return hr;
+  auto* base = static_cast<unsigned char*>((*out)->GetBufferPointer());
+  auto* rec = reinterpret_cast<D3DXMATERIAL*>(base);
+  char* text = reinterpret_cast<char*>(base + n * sizeof(D3DXMATERIAL));
+  for (DWORD i = 0; i < n; ++i) {
+    new (&rec[i]) D3DXMATERIAL();
+    rec[i].MatD3D = mats[i].mat;
+    if (mats[i].hasTexture) {
+      std::memcpy(text, mats[i].texture.c_str(), mats[i].texture.size() + 1);
+      rec[i].pTextureFilename = text;
+      text += mats[i].texture.size() + 1;
+    }
+  }
+  return hr;
+}
+
+HRESULT MakeEffectBuffer(DWORD n, Buffer** out) {
+  HRESULT hr = D3DXCreateBuffer(static_cast<DWORD>(n * sizeof(D3DXEFFECTINSTANCE)), out);
+  if (SUCCEEDED(hr)) {
+    auto* rec = static_cast<D3DXEFFECTINSTANCE*>((*out)->GetBufferPointer());
+    for (DWORD i = 0; i < n; ++i) new (&rec[i]) D3DXEFFECTINSTANCE();
+  }
+  return hr;
+}
+
+HRESULT LoadStatic(std::string_view contents, std::string* owned, DWORD options, Device* device, Buffer** adjacency, Buffer** materials,
+                   Buffer** effectInstances, DWORD* numMaterials, Mesh** mesh, std::string* why) {
+  const std::shared_ptr<const xfile::Scene> parsed = ParseScene(contents, owned, why);
+  if (!parsed) return E_FAIL;
+  Flat flat;
+  MergeMeshes(*parsed, &flat);
+  if (flat.mesh.NumFaces() == 0) {
     *why = "the file holds no faces";
     return E_FAIL;
   }
 
   Mesh* out = nullptr;
-  HRESULT hr = MakeMesh(all, options, device, &out);
+  HRESULT hr = MakeMesh(flat.mesh, options, device, &out);
   if (FAILED(hr)) return hr;
 
   Buffer* adj = nullptr;
   Buffer* matBuf = nullptr;
   Buffer* fx = nullptr;
-  const DWORD n = anyList ? static_cast<DWORD>(mats.size()) : 0;
-  if (adjacency) {
-    std::vector<DWORD> a = all.Adjacency();
-    hr = D3DXCreateBuffer(static_cast<DWORD>(a.size() * sizeof(DWORD)), &adj);
-    if (SUCCEEDED(hr)) std::memcpy(adj->GetBufferPointer(), a.data(), a.size() * sizeof(DWORD));
-  }
-  if (SUCCEEDED(hr) && materials && n > 0) {
-    // The material records first, then the texture names they point at.
-    size_t size = n * sizeof(D3DXMATERIAL);
-    for (const xfile::Material& m : mats)
-      if (m.hasTexture) size += m.texture.size() + 1;
-    hr = D3DXCreateBuffer(static_cast<DWORD>(size), &matBuf);
-    if (SUCCEEDED(hr)) {
-      auto* base = static_cast<unsigned char*>(matBuf->GetBufferPointer());
-      auto* rec = reinterpret_cast<D3DXMATERIAL*>(base);
-      char* text = reinterpret_cast<char*>(base + n * sizeof(D3DXMATERIAL));
-      for (DWORD i = 0; i < n; ++i) {
-        new (&rec[i]) D3DXMATERIAL();
-        rec[i].MatD3D = mats[i].mat;
-        if (mats[i].hasTexture) {
-          std::memcpy(text, mats[i].texture.c_str(), mats[i].texture.size() + 1);
-          rec[i].pTextureFilename = text;
-          text += mats[i].texture.size() + 1;
-        }
-      }
-    }
-  }
-  if (SUCCEEDED(hr) && effectInstances && n > 0) {
-    hr = D3DXCreateBuffer(static_cast<DWORD>(n * sizeof(D3DXEFFECTINSTANCE)), &fx);
-    if (SUCCEEDED(hr)) {
-      auto* rec = static_cast<D3DXEFFECTINSTANCE*>(fx->GetBufferPointer());
-      for (DWORD i = 0; i < n; ++i) new (&rec[i]) D3DXEFFECTINSTANCE();
-    }
-  }
+  const DWORD n = flat.anyMaterialList ? static_cast<DWORD>(flat.materials.size()) : 0;
+  if (adjacency) hr = MakeAdjacencyBuffer(flat.mesh, &adj);
+  if (SUCCEEDED(hr) && materials && n > 0) hr = MakeMaterialBuffer(flat.materials, &matBuf);
+  if (SUCCEEDED(hr) && effectInstances && n > 0) hr = MakeEffectBuffer(n, &fx);
   if (FAILED(hr)) {
     SafeRelease(adj);
     SafeRelease(matBuf);
@@ -457,30 +419,14 @@ void LogModelFailure(const char* file, HRESULT hr, const std::string& why) {
 }  // namespace
 
 void PrefetchModelFiles(const std::vector<std::string>& files) {
-  std::vector<std::pair<std::string, std::promise<void>>> work;
-  std::lock_guard<std::mutex> lock(g_prefetchMutex);
   for (const std::string& path : files) {
-    auto same = [&](const auto& p) { return p.first == path; };
-    if (path.empty() || std::any_of(g_prefetched.begin(), g_prefetched.end(), same) ||
-        std::any_of(work.begin(), work.end(), same))
-      continue;
-    work.emplace_back(path, std::promise<void>());
-    g_prefetched.emplace_back(path, work.back().second.get_future().share());
-  }
-  if (work.empty()) return;
-  // One thread for the list, in its order. Failures stay quiet here: the load parses again and says why.
-  auto parseAll = [work = std::move(work)]() mutable {
-    for (auto& [path, done] : work) {
+    if (path.empty()) continue;
+    // Failures stay quiet here: the load parses again and says why.
+    PrefetchFile<bool>(kModelKind, path, [](const std::string& p) {
       std::string contents, why;
-      try {
-        if (ReadGameFile(path, kMaxModelFileBytes, &contents, &why)) ParseScene(contents, &contents, &why);
-      } catch (const std::bad_alloc&) {
-      }
-      done.set_value();
-    }
-  };
-  std::erase_if(g_workers, [](const std::future<void>& w) { return w.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
-  g_workers.push_back(std::async(std::launch::async, std::move(parseAll)));
+      return ReadGameFile(p, kMaxModelFileBytes, &contents, &why) && ParseScene(contents, &contents, &why) != nullptr;
+    });
+  }
 }
 
 HRESULT D3DXLoadMeshFromXInMemory(const void* data, DWORD size, DWORD options, Device* device, Buffer** adjacency,

@@ -158,10 +158,11 @@ HRESULT D3DXLoadMeshFromXA(const char* file, DWORD options, Device* device, Buff
 HRESULT D3DXLoadMeshFromXInMemory(const void* data, DWORD size, DWORD options, Device* device, Buffer** adjacency,
                                   Buffer** materials, Buffer** effectInstances, DWORD* numMaterials, Mesh** mesh);
 
-// Starts reading and parsing the named .x files, one after the other on another thread. A later load of
-// the same path (as written here) waits for that parse and uses it when the file still holds the same
-// bytes, so the parsing overlaps whatever the caller does meanwhile. Nothing is logged ahead: a file that
-// cannot be read or parsed is reported by its load, as without the prefetch.
+// Queues the named .x files to be read and parsed by the loading service's workers (platform/core/loading.h),
+// in the order given. A later load of the same path (as written here) waits for that parse when a worker is
+// at it and uses it when the file still holds the same bytes, so the parsing overlaps whatever the caller
+// does meanwhile. Nothing is logged ahead: a file that cannot be read or parsed is reported by its load, as
+// without the prefetch.
 void PrefetchModelFiles(const std::vector<std::string>& files);
 
 // Vertex normals from the faces around each vertex (unit face normals summed, then normalised; a vertex

@@ -14,7 +14,7 @@
 
 #include "platform/core/clock.h"
 #include "platform/core/log.h"
-#include "platform/core/memory.h"
+#include "platform/core/loading.h"
 #include "platform/core/text.h"
 
 struct Window {
@@ -173,7 +173,7 @@ void Pump() {
 
 bool HostInit(const HostConfig& config) {
   g_config = config;
-  KeepLargeBuffersInTheHeap();
+  StartLoadingService();
   if (config.headless && !std::getenv("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
   // Closing the window is reported once, as a close request; SDL's quit then only stands for a signal.
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
@@ -192,6 +192,7 @@ bool HostInit(const HostConfig& config) {
 const HostConfig& HostGetConfig() { return g_config; }
 
 void HostShutdown() {
+  StopLoadingService();
   if (Window* w = g_main.load()) DestroyGameWindow(w);
   {
     std::lock_guard<std::mutex> lock(g_queueLock);

@@ -56,9 +56,11 @@ struct HostConfig {
   bool virtualClock = false;
 };
 
-// Starts SDL's video and event handling. Returns false (with a reason on stderr) if that fails.
+// Starts the loading service and SDL's video and event handling. Returns false (with a reason on stderr) if
+// SDL cannot start.
 bool HostInit(const HostConfig& config);
 const HostConfig& HostGetConfig();
+// Stops the loading service (its workers joined), closes the window and stops SDL.
 void HostShutdown();
 
 // Creates the 800 x 600 game window (title given in Shift-JIS) with its window procedure.

@@ -30,9 +30,11 @@ std::string IncludedHeader(const std::string& line) {
   return std::regex_search(line, m, include) ? m[1].str() : std::string();
 }
 
-// SDL (SDL_mixer included), OpenGL, FreeType, libpng and libjpeg: the system libraries platform/ wraps.
+// SDL (SDL_mixer included), OpenGL, FreeType, libpng and libjpeg: the system libraries platform/ wraps;
+// and the operating system's own calls (files, processes, threads, memory), which platform/ offers too.
 bool IsSystemHeader(const std::string& header) {
-  static const std::regex system(R"(^(SDL2?/|SDL[_.]|GL/|GLES\d?/|EGL/|KHR/|ft2build\.h|freetype/|png\.h|pngconf\.h|jpeglib\.h|jerror\.h))");
+  static const std::regex system(R"(^(SDL2?/|SDL[_.]|GL/|GLES\d?/|EGL/|KHR/|ft2build\.h|freetype/|png\.h|pngconf\.h|jpeglib\.h|jerror\.h))"
+                                 R"(|^(unistd|fcntl|dirent|pthread|malloc|dlfcn|poll|termios|iconv|spawn)\.h$|^sys/)");
   return std::regex_search(header, system);
 }
 
@@ -78,9 +80,11 @@ TEST(LayerRule, TheCheckSeesEveryKindOfForbiddenInclude) {
   std::istringstream game(
       "#include <SDL.h>\n#include <SDL2/SDL_mixer.h>\n# include \"GL/gl.h\"\n#include <ft2build.h>\n"
       "#include <png.h>\n#include <jpeglib.h>\n#include \"platform/gfx/device.h\"\n#include <vector>\n"
-      "// #include <SDL.h> in a comment after code is not a directive: x; #include <png.h>\n");
+      "// #include <SDL.h> in a comment after code is not a directive: x; #include <png.h>\n"
+      "#include <unistd.h>\n#include <fcntl.h>\n#include <sys/stat.h>\n#include <cstdio>\n#include <myunistd.h>\n");
   const auto found = Offences("g.cpp", game, IsSystemHeader);
-  ASSERT_EQ(found.size(), 6u) << Lines(found);
+  ASSERT_EQ(found.size(), 9u) << Lines(found);
+  EXPECT_EQ(found[8], "g.cpp:12: #include <sys/stat.h>");
   EXPECT_EQ(found[2], "g.cpp:3: # include \"GL/gl.h\"");
 
   std::istringstream platform("#include \"battle/battle.h\"\n#include \"platform/core/math.h\"\n"
