@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "tests/support/special_files.h"
+#include "tests/support/hostile_files.h"
 #include "tests/support/temp_dir.h"
 
 TEST(DataReader, TokensRunToWhiteSpaceWithCommasAndDoubleByteText) {

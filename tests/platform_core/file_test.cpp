@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "platform/core/file.h"
-#include "tests/support/special_files.h"
+#include "tests/support/hostile_files.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

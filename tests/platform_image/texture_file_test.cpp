@@ -14,7 +14,7 @@
 
 #include "tests/platform_image/image_writers.h"
 #include "tests/support/log_capture.h"
-#include "tests/support/special_files.h"
+#include "tests/support/hostile_files.h"
 #include "tests/support/temp_dir.h"
 
 using namespace testimg;

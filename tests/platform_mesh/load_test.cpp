@@ -8,7 +8,7 @@
 #include "mesh_test_util.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/recording_device.h"
-#include "tests/support/special_files.h"
+#include "tests/support/hostile_files.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

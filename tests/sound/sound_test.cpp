@@ -8,7 +8,7 @@
 #include "platform/core/clock.h"
 #include "riff_bytes.h"
 #include "tests/support/log_capture.h"
-#include "tests/support/special_files.h"
+#include "tests/support/hostile_files.h"
 
 using namespace riff_bytes;
 
