@@ -11,6 +11,18 @@
 #include "platform/core/text.h"
 #include "skinmesh/skinmesh.h"
 
+namespace {
+
+// Opens a data file the battle cannot do without; when it cannot, says why in the one line for the file.
+bool OpenRequired(DataReader* reader, const char* path, const char* what) {
+  std::string why;
+  if (reader->Open(path, &why)) return true;
+  LogFailure(what, path, "cannot be opened: " + why);
+  return false;
+}
+
+}  // namespace
+
 void Battle::InitMapLoad() {
   for (auto& column : Height)
     for (float& h : column) h = 0.0f;
@@ -41,10 +53,7 @@ bool Battle::InitSkildataLoad(CHARDATA_2* data) {
   const int count = (data->SkillNum < 0 ? 0 : data->SkillNum) + 1;
   lpSkill = new SKILL[count]();
   DataReader reader;
-  if (!reader.Open(kSkillDataPath)) {
-    LogFailure("skill tables", kSkillDataPath, "cannot be opened");
-    return false;
-  }
+  if (!OpenRequired(&reader, kSkillDataPath, "skill tables")) return false;
   if (!ReadSkillTable(reader, data->Name, lpSkill, count)) {
     LogFailure("skill tables", kSkillDataPath, "no skills for \"" + SjisToUtf8(data->Name) + "\"");
     return false;
@@ -77,14 +86,8 @@ bool Battle::CheckSkillData() const {
   // since a unit without them could never act and the battle would never end, and that every number in
   // them is one the battle can work with. Each file is reported once, by the first thing wrong with it.
   DataReader skills, areas;
-  if (!skills.Open(kSkillDataPath)) {
-    LogFailure("skill tables", kSkillDataPath, "cannot be opened");
+  if (!OpenRequired(&skills, kSkillDataPath, "skill tables") || !OpenRequired(&areas, kAtkDataPath, "attack areas"))
     return false;
-  }
-  if (!areas.Open(kAtkDataPath)) {
-    LogFailure("attack areas", kAtkDataPath, "cannot be opened");
-    return false;
-  }
   std::string skillProblem, areaProblem;
   for (int i = 0; i < CharNum && skillProblem.empty(); ++i) {
     const CHARDATA_2& unit = lpCharData[i];
@@ -125,12 +128,13 @@ bool Battle::CheckEffectData() const {
   DataReader cues;
   if (!OpenPresent(&cues, kEffectDataPath, "effect cues", "the actions show no effects")) return true;
   // A skill without cues only shows nothing; a number the effects cannot use is a damaged file.
+  DataReader allSkills;
+  if (!allSkills.Open(kSkillDataPath)) return true;  // reported by the skill check
   std::string missing, problem;
   for (int i = 0; i < CharNum && problem.empty(); ++i) {
     const CHARDATA_2& unit = lpCharData[i];
     std::vector<SKILL> table(static_cast<size_t>(unit.SkillNum < 0 ? 0 : unit.SkillNum) + 1);
-    DataReader skills;
-    if (!skills.Open(kSkillDataPath)) return true;  // reported by the skill check
+    DataReader skills = allSkills;
     ReadSkillTable(skills, unit.Name, table.data(), static_cast<int>(table.size()));
     for (size_t k = 0; k < table.size() && problem.empty(); ++k) {
       // The action looks its cues up by the name as it copies it.
