@@ -75,6 +75,45 @@ TEST(DataCheck, UnitNumbersPassOnTheirEdgesAndFailJustPastThem) {
   }
 }
 
+// The last icon row of the atlas and the last entry of the tree table pass; one more is refused, since it
+// would be drawn from below the icons or stored past the table.
+TEST(DataCheck, IconNumberAndTreeCountPassOnTheirUpperEdgeAndFailJustPastIt) {
+  const auto skillWithIcon = [](int16_t icon) {
+    return [icon](std::string* problem) {
+      SKILL s;
+      CopyDataField(s.Name, sizeof s.Name, "攻撃");
+      s.Power = 1.0f;
+      s.AreaScale = 1.0f;
+      s.IconNo = icon;
+      return CheckSkillNumbers(s, "ミオ", problem);
+    };
+  };
+  const auto mapWithTrees = [](int trees) {
+    return [trees](std::string* problem) {
+      std::string text = "0 0\n1.0,\n" + std::to_string(trees) + "\n";
+      for (int k = 0; k < trees; ++k) text += std::to_string(10 * k) + ".0,1.0,20.0,0.0,\n";
+      return CheckMapNumbers(DataReader::FromBytes(text), problem);
+    };
+  };
+  const struct {
+    const char* name;
+    std::function<bool(std::string*)> check;
+    const char* said;  // the problem; null when the record passes
+  } cases[] = {
+      {"icon of the atlas's last row", skillWithIcon(7), nullptr},
+      {"icon a row past it", skillWithIcon(8), "IconNo 8 is outside 0..7"},
+      {"a full tree table", mapWithTrees(18), nullptr},
+      {"a 19th tree", mapWithTrees(19), "the map: tree count 19 is outside 0..18"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string problem;
+    EXPECT_EQ(c.check(&problem), c.said == nullptr) << problem;
+    if (c.said) EXPECT_NE(problem.find(c.said), std::string::npos) << problem;
+    else EXPECT_EQ(problem, "");
+  }
+}
+
 // Damage to the shipped map: when the check passes, the field the reader builds is one the battle can
 // walk on (finite heights, trees on the field); when it fails, it says so.
 TEST(DataCheckFuzz, AMapThatPassesGivesASoundField) {
