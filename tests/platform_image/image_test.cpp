@@ -480,6 +480,23 @@ TEST(ImageDecode, HeadersClaimingMoreThanTheGameTakesOrTheFileHoldsAreRefusedFir
   EXPECT_NE(error.find("larger than the game takes"), std::string::npos) << error;
 }
 
+// The claim's bound is deflate's best ratio, 1032 to 1, exactly: 45 bytes may hold rows of 45 x 1032 bytes
+// (45 rows of 1031 grey pixels and their filter bytes), not a row more. A weaker bound would let files claim
+// many times what they can hold.
+TEST(ImageDecode, APngHeaderMayClaimUpToDeflatesBestRatioOfItsFile) {
+  const Bytes inside = PngHeaderOnly(1031, 45, 8, 0), past = PngHeaderOnly(1031, 46, 8, 0);
+  ASSERT_EQ(inside.size(), 45u);
+  ASSERT_EQ(past.size(), 45u);
+  std::string error;
+  EXPECT_TRUE(CheckImageHeader(inside.data(), inside.size(), &error)) << error;
+  Image img;
+  EXPECT_FALSE(DecodeImage(inside.data(), inside.size(), &img, &error));  // it holds no rows at all
+  EXPECT_EQ(error.find("cannot be held"), std::string::npos) << error;
+  error.clear();
+  EXPECT_FALSE(CheckImageHeader(past.data(), past.size(), &error));
+  EXPECT_EQ(error, "PNG: a 1031 x 46 picture cannot be held in 45 bytes");
+}
+
 // The bounds on what a file can hold are what its coding can reach at best, so the largest picture the game
 // draws passes them even when it is one flat colour, compressed as far as it goes.
 TEST(ImageDecode, TheLargestPictureInOneColourPassesTheChecks) {
