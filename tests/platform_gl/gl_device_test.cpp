@@ -436,6 +436,62 @@ TEST_F(GLDeviceTest, TextureWithoutAlphaIsOpaque) {
   tex->Release();
 }
 
+// Filtering and wrapping belong to each texture in GL but to the stage here: whichever texture a draw binds
+// samples as the stage says at that draw, whatever the other texture was last drawn with. Two texels side
+// by side across a quad twice as wide as the picture: a quarter in, a point takes the left texel and a
+// linear filter mixes in a quarter of the right one; a quarter past the right edge, wrapping takes the left
+// texel again and clamping the right one.
+TEST_F(GLDeviceTest, EveryTextureBoundSamplesAsTheStageSays) {
+  const auto twoTexels = [this](D3DCOLOR left, D3DCOLOR right) {
+    Texture* t = nullptr;
+    EXPECT_EQ(dev_->CreateTexture(2, 1, 1, false, &t), S_OK);
+    if (t) {
+      t->Texels()[0] = left;
+      t->Texels()[1] = right;
+      t->MarkDirty();
+    }
+    return t;
+  };
+  Texture* a = twoTexels(0xFFFF0000, 0xFF0000FF);
+  Texture* b = twoTexels(0xFF00FF00, 0xFFFFFFFF);
+  ASSERT_TRUE(a && b);
+  const DWORD point = D3DTEXF_POINT, linear = D3DTEXF_LINEAR, clamp = D3DTADDRESS_CLAMP, wrap = D3DTADDRESS_WRAP;
+  const struct {
+    const char* what;
+    Texture* texture;
+    DWORD filter, address;
+  } draws[] = {
+      {"first, point and clamp", a, point, clamp},
+      {"second, as the first", b, point, clamp},
+      {"second, linear and wrap", b, linear, wrap},
+      {"first, as the second", a, linear, wrap},
+      {"first, point and clamp again", a, point, clamp},
+  };
+  TexVertex v[4] = {{-2, -2, 0, 0xFFFFFFFF, 0, 1}, {-2, 2, 0, 0xFFFFFFFF, 0, 0},
+                    {2, 2, 0, 0xFFFFFFFF, 2, 0},   {2, -2, 0, 0xFFFFFFFF, 2, 1}};
+  dev_->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+  for (const auto& d : draws) {
+    SCOPED_TRACE(d.what);
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    dev_->SetTexture(0, d.texture);
+    dev_->SetSamplerState(0, D3DSAMP_MINFILTER, d.filter);
+    dev_->SetSamplerState(0, D3DSAMP_MAGFILTER, d.filter);
+    dev_->SetSamplerState(0, D3DSAMP_ADDRESSU, d.address);
+    dev_->SetSamplerState(0, D3DSAMP_ADDRESSV, d.address);
+    ASSERT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, v, sizeof v[0]), S_OK);
+    const uint32_t left = d.texture->Texel(0, 0), right = d.texture->Texel(1, 0);
+    const auto quarterIn = [&](int shift) {
+      return d.filter == linear ? (3 * Channel(left, shift) + Channel(right, shift) + 2) / 4 : Channel(left, shift);
+    };
+    ExpectColor(PixelAt(-1.25f, 0), quarterIn(16), quarterIn(8), quarterIn(0), 4, "a quarter in");
+    const uint32_t past = d.address == clamp ? right : left;
+    ExpectColor(PixelAt(0.5f, 0), Channel(past, 16), Channel(past, 8), Channel(past, 0), 4, "a quarter past");
+  }
+  dev_->SetTexture(0, nullptr);
+  a->Release();
+  b->Release();
+}
+
 // A texture that allows it gives up its CPU copy once uploaded; reading it back then gives the same texels
 // (alpha kept), and changing them reaches the screen as before. One that does not allow it keeps its copy.
 TEST_F(GLDeviceTest, UploadedTextureDropsItsCopyAndReadsBackTheSameTexels) {
