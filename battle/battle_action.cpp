@@ -11,8 +11,6 @@
 const char* const kEffectDataPath = "DATA/effect.data";
 const char* const kAtkDataPath = "DATA/atk.data";
 
-TargetAreaRunState TargetAreaRun;
-
 namespace {
 
 constexpr int kCommandAttack = 1;

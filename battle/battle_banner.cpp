@@ -4,9 +4,6 @@
 #include "battle/battle.h"
 #include "battle/run_state.h"
 
-StartBannerCounters RenderStartCounters;
-BannerRunState BannerRun;
-
 namespace {
 
 D3DCOLOR White(int alpha) { return D3DCOLOR_ARGB(alpha, 255, 255, 255); }

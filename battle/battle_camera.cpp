@@ -4,8 +4,6 @@
 #include "battle/run_state.h"
 #include "skinmesh/skinmesh.h"
 
-CameraRunState CameraRun;
-
 namespace {
 
 // The eye (0, 0, dis) behind the centre, turned by pitch and then yaw, both in degrees.

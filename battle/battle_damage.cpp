@@ -7,8 +7,6 @@
 #include "battle/run_state.h"
 #include "skinmesh/skinmesh.h"
 
-DamageRunState DamageRun;
-
 namespace {
 
 constexpr float kNumberLift = 70.0f;   // pixels above the feet at the start of the display

@@ -5,8 +5,6 @@
 #include "battle/input_steps.h"
 #include "skinmesh/skinmesh.h"
 
-EnemyRunState EnemyRun;
-
 namespace {
 
 constexpr float kSightRange = 80.0f;   // a hero farther away than this is not noticed

@@ -7,8 +7,6 @@
 #include "battle/run_state.h"
 #include "battle/battle_ui.h"
 
-MenuRunState MenuRun;
-
 namespace {
 
 std::function<void(const UiText&)>& TextObserver() {

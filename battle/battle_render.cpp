@@ -5,8 +5,6 @@
 
 #include "skinmesh/skinmesh.h"
 
-FieldDrawingState GameRenderProcState;
-
 namespace {
 
 D3DXMATRIX Identity() {

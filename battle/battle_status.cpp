@@ -49,8 +49,6 @@ int BarWidth(int16_t value, int16_t maximum) {
 
 }  // namespace
 
-StatusPanelState RenderStatusState;
-
 // Zooms the panel in, then shows page 1 (figures) or page 2 (skills), sliding from one to the other.
 void Battle::RenderStatus() {
   if (!lpSprite || !lpCharData || ActionChar < 0 || ActionChar >= CharNum) return;

@@ -2,8 +2,6 @@
 #include "battle/battle.h"
 #include "battle/run_state.h"
 
-WalkRunState WalkRun;
-
 namespace {
 
 // Ray from `origin` along `dir` (unit length or zero) against the tree model; the nearest hit at a

@@ -59,6 +59,7 @@ struct TLVERTEX {
   D3DXVECTOR3 Pos;
   D3DCOLOR Color = 0;
   D3DXVECTOR2 Tex;
+  bool operator==(const TLVERTEX&) const = default;
 };
 static_assert(sizeof(TLVERTEX) == 24, "the quads are drawn with a 24-byte stride");
 constexpr DWORD D3DFVF_TLVERTEX = 0x142;

@@ -1,14 +1,5 @@
 #include "battle/run_state.h"
 
-void ResetBattleRunState() {
-  TargetAreaRun = TargetAreaRunState{};
-  BannerRun = BannerRunState{};
-  CameraRun = CameraRunState{};
-  DamageRun = DamageRunState{};
-  EnemyRun = EnemyRunState{};
-  MenuRun = MenuRunState{};
-  WalkRun = WalkRunState{};
-  RenderStartCounters = StartBannerCounters{};
-  GameRenderProcState = FieldDrawingState{};
-  RenderStatusState = StatusPanelState{};
-}
+BattleRunRecords BattleRun;
+
+void ResetBattleRunState() { BattleRun = BattleRunRecords{}; }

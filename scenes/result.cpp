@@ -29,8 +29,6 @@ void ReleaseAndClear(T*& p) {
 
 }  // namespace
 
-ResultRunState ResultRun;
-
 Result::Result(CApp* app, int16_t tarn, int damage, int16_t loss, int16_t stage, int16_t mode)
     : pApp(app), FrameProc(&Result::ResultDrawFrame), Tarn(tarn), Damage(damage), Loss(loss) {
   LoadText(&lpBackTex, "BMP/back.bmp", 2048, 1024, 0);

@@ -2,7 +2,9 @@
 
 #include "battle/run_state.h"
 
+SceneRunRecords SceneRun;
+
 void ResetRunState() {
   ResetBattleRunState();
-  ResultRun = ResultRunState{};
+  SceneRun = SceneRunRecords{};
 }

@@ -3,14 +3,36 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstring>
 #include <functional>
 #include <ostream>
 #include <string>
+#include <type_traits>
 
 #include "battle/run_state.h"
 #include "scenes/run_state.h"
 
 namespace {
+
+// Every byte set to 1: every field then leaves its start (none starts with all its bytes 1) for a value it
+// may hold (a bool reads as true, a float as a tiny number).
+template <class Records>
+void SpoilEveryField(Records& records) {
+  static_assert(std::is_trivially_copyable_v<Records>);
+  std::memset(static_cast<void*>(&records), 1, sizeof records);
+}
+
+// The records held together are every record there is, so the reset is checked on each of them, the ones
+// added later too.
+TEST(RunRecords, TheRunResetPutsEveryRecordBackAtTheProgramsStart) {
+  SpoilEveryField(BattleRun);
+  SpoilEveryField(SceneRun);
+  ASSERT_FALSE(BattleRun == BattleRunRecords{});
+  ASSERT_FALSE(SceneRun == SceneRunRecords{});
+  ResetRunState();
+  EXPECT_TRUE(BattleRun == BattleRunRecords{});
+  EXPECT_TRUE(SceneRun == SceneRunRecords{});
+}
 
 struct RunRecordCase {
   const char* name;
