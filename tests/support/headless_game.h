@@ -43,16 +43,16 @@ inline void EndHeadlessGame() {
 }
 
 // The same game on the OpenGL device of a headless window, for tests that read the picture back; the
-// window's messages go to the game's window procedure. The game holds its own reference to the window's
+// window's messages go to the game's window procedure (or to a test's that passes them on to it). The game holds its own reference to the window's
 // device, as the program holds the device it made. False when the window or the device cannot be made.
 class HeadlessGLGame {
  public:
-  bool Start(const char* title) {
+  bool Start(const char* title, WNDPROC proc = WndFunc) {
     ResetRunState();
     ClockUseVirtual(true, 0);
     AudioSetBackend(AudioBackend::Null);
     App = CApp();
-    if (!window_.Open(title, WndFunc)) return false;
+    if (!window_.Open(title, proc)) return false;
     App.hWnd = window_.hwnd;
     lpD3DDevice = window_.device;
     lpD3DDevice->AddRef();
@@ -101,6 +101,7 @@ struct HeadlessGameOptions {
   std::function<void(HeadlessGame&)> afterFrame;  // called after every frame the scene ran
   long frameCap = 200000;    // a run that takes more frames than this has lost its way
   std::optional<BattleShortcut> battle;  // the program's --battle: open with this battle instead of the title
+  WNDPROC windowProc = WndFunc;  // with openGL: the window's procedure, the game's or one that passes to it
 };
 
 class HeadlessGame {
@@ -109,7 +110,7 @@ class HeadlessGame {
 
   explicit HeadlessGame(Options options = {}) : options_(std::move(options)) {
     if (options_.openGL) {
-      started_ = gl_.Start("KALDO × KALDO");
+      started_ = gl_.Start("KALDO × KALDO", options_.windowProc);
     } else {
       StartHeadlessGame(RECT{0, 0, 800, 600}, options_.device);
       started_ = true;
