@@ -87,11 +87,12 @@ bool WriteScoreTable(const char* path, const SCORE table[kScoreRecords], bool ke
   for (int k = 0; k < kScoreRecords; ++k)
     records[k] = IsRecord(table[k].Clear, table[k].Rank) ? table[k] : SCORE{0, 0};
   std::string suffix, keepWhy, why;
+  bool madeCopy = false;
   // The old file is copied aside only once the new grades are on disk beside it.
   std::function<bool()> keepCopy;
   if (keepOld) {
     keepCopy = [&] {
-      suffix = CopyGameFileAside(path, ".unread", &keepWhy);
+      suffix = CopyGameFileAside(path, ".unread", kMaxDataFileBytes, &madeCopy, &keepWhy);
       if (!suffix.empty() && keptAs) *keptAs = std::string(path) + suffix;
       return !suffix.empty();
     };
@@ -106,7 +107,8 @@ bool WriteScoreTable(const char* path, const SCORE table[kScoreRecords], bool ke
     case FileReplace::NotSaved: break;
   }
   LogFailure("score file", path, "the grade could not be saved; the old file is kept");
-  if (!suffix.empty()) std::remove((ResolveGamePath(path) + suffix).c_str());  // the old file itself is still in place
+  // The old file itself is still in place; a copy an earlier victory made stays.
+  if (madeCopy) std::remove((ResolveGamePath(path) + suffix).c_str());
   return false;
 }
 

@@ -41,8 +41,9 @@ std::string FormatScoreTable(const SCORE table[kScoreRecords]);
 // was, the temporary file is removed and false is returned. Only what reads back is written: a record
 // that is not one (see ReadScoreTable) is written as none, so the new file always reads whole.
 // With `keepOld` the old file's bytes are first copied to a new file beside it, "<path>.unread" or, when
-// that exists, "<path>.unread-2", -3, ... (an earlier copy is never overwritten), whose game path goes to
-// `keptAs`; when the copy cannot be made, nothing is replaced.
+// that exists, "<path>.unread-2", -3, ... (an earlier copy is never overwritten; one that holds the same
+// bytes is kept as their copy), whose game path goes to `keptAs`; when the copy cannot be made, nothing
+// is replaced.
 bool WriteScoreTable(const char* path, const SCORE table[kScoreRecords], bool keepOld = false,
                      std::string* keptAs = nullptr);
 
