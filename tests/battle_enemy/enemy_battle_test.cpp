@@ -2,6 +2,7 @@
 // application on the null device.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <vector>
 
 #include "battle/battle.h"
@@ -55,6 +56,10 @@ TEST_F(EnemyBattle, SlimeCloseBehindTheHeroStrikesTheOthersPassAndTheHeroesTurnB
 // A model that lost its sets after the start's check (the check cannot see what happens to a model later):
 // the slime's action is still one that ends, so its turn, and the enemies', end as they would.
 enum class LostSets { AllOfThem, AllButStandWalkHitDown };
+const char* LostSetsName(LostSets which) {
+  return which == LostSets::AllOfThem ? "NoController" : "OnlyStandWalkHitDown";
+}
+void PrintTo(LostSets which, std::ostream* os) { *os << LostSetsName(which); }
 
 class EnemyWithoutItsSets : public EnemyBattle, public ::testing::WithParamInterface<LostSets> {
  protected:
@@ -106,8 +111,6 @@ TEST_P(EnemyWithoutItsSets, StillStrikesAndTheHeroesTurnBegins) {
 
 INSTANTIATE_TEST_SUITE_P(Models, EnemyWithoutItsSets,
                          ::testing::Values(LostSets::AllOfThem, LostSets::AllButStandWalkHitDown),
-                         [](const ::testing::TestParamInfo<LostSets>& info) {
-                           return info.param == LostSets::AllOfThem ? "NoController" : "OnlyStandWalkHitDown";
-                         });
+                         [](const ::testing::TestParamInfo<LostSets>& info) { return LostSetsName(info.param); });
 
 }  // namespace
