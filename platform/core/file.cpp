@@ -123,10 +123,6 @@ void FlushFolderOf(const std::string& path) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 // A temporary file made anew for writing, never through a link and never opening a pipe or a device that
 // stands in its place: only a regular file left there by a run that was stopped is removed first. -1 with
 // the reason otherwise.
@@ -205,7 +201,7 @@ std::string CopyGameFileAside(std::string_view gamePath, std::string_view suffix
     const std::string chosen = std::string(suffix) + (n == 1 ? "" : "-" + std::to_string(n));
     // An earlier copy that holds the same bytes keeps them already: a file with no new damage is kept once.
     std::string held;
-    if (ReadGameFile(std::string(gamePath) + chosen, limit, &held, nullptr) && held == bytes) {
+    if (ReadGameFile(from + chosen, limit, &held, nullptr) && held == bytes) {
       if (written) ::unlink(temp.c_str());
       return chosen;
     }
