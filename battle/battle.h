@@ -113,8 +113,10 @@ class Battle : public BaseScene {
   // Fills every unit from "DATA/chardata000.data" by its roster name, creates and loads its model and
   // renames the enemies to their plain colour names. False when the file or a unit's key is missing, or a
   // record does not read whole or holds a number out of its range: the file is logged once, no model is
-  // loaded, and the battle cannot be played.
-  bool InitChardataLoad(CHARDATA_2* data, int CharM);
+  // loaded, and the battle cannot be played. Otherwise every model file is checked once: *modelsPlay,
+  // when given, says whether each could be read and holds every animation set its units play (standing,
+  // walking, hit, down, attack and one per special skill); a file that does not is logged once.
+  bool InitChardataLoad(CHARDATA_2* data, int CharM, bool* modelsPlay = nullptr);
   // Puts Pos on the ground under its x and z.
   void UpdateGroundRei(D3DXVECTOR3* Pos);
   // Loads the skill table of one unit (SkillNum + 1 records) into lpSkill. False when the file or the
@@ -182,8 +184,8 @@ class Battle : public BaseScene {
 
   // ---- Scene link and outcome ----
   FrameFunc FrameProc = nullptr;
-  // Set up without a unit's record, its skill table or an area its skills name: the battle cannot be
-  // played, and its first frame ends the program instead (RefuseToPlay).
+  // Set up without a unit's record, a model that can play it, its skill table or an area its skills name:
+  // the battle cannot be played, and its first frame ends the program instead (RefuseToPlay).
   bool DataMissing = false;
   CApp* lpCApp = nullptr;
   int NextScene = NEXT_NONE;

@@ -83,11 +83,12 @@ void Battle::ReadUnits(const BYTE* charaS, int mode) {
     if (takesPart[i]) CopyDataField(lpCharData[n++].Name, sizeof lpCharData[0].Name, kHeroNames[i]);
   for (int e = 0; e < enemies; ++e)
     CopyDataField(lpCharData[n++].Name, sizeof lpCharData[0].Name, kEnemyNames[mode][e]);
-  // The map is checked whatever the units; the skills, areas and cues are looked up by the units as read
-  // (the enemies' plain names, the skill counts). Each file that fails says so once.
+  // The map is checked whatever the units; the models, skills, areas and cues are looked up by the units
+  // as read (the model paths, the enemies' plain names, the skill counts). Each file that fails says so once.
   const bool map = CheckMapData();
-  const bool units = InitChardataLoad(lpCharData, CharNum);
-  DataMissing = !map || !units || !CheckActionData();
+  bool models = false;
+  const bool units = InitChardataLoad(lpCharData, CharNum, &models);
+  DataMissing = !map || !units || !models || !CheckActionData();
 }
 
 namespace {

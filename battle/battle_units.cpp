@@ -1,4 +1,5 @@
 // Loading the units: records, models and the enemies' plain names.
+#include <map>
 #include <string>
 #include <vector>
 
@@ -8,7 +9,63 @@
 #include "platform/core/text.h"
 #include "skinmesh/skinmesh.h"
 
-bool Battle::InitChardataLoad(CHARDATA_2* data, int CharM) {
+namespace {
+
+// The sets a unit's model must hold: standing, walking, hit, down and the attack, then one per special skill.
+DWORD SetsPlayed(const CHARDATA_2& unit) { return ANIM_SKILL + static_cast<DWORD>(unit.SkillNum < 0 ? 0 : unit.SkillNum); }
+
+std::string SetName(DWORD set) {
+  static const char* const kNames[ANIM_SKILL] = {"standing", "walking", "hit", "down", "attack"};
+  if (set < ANIM_SKILL) return kNames[set];
+  return "special skill " + std::to_string(set - ANIM_SKILL + 1);
+}
+
+// Whether a loaded model can play `sets` sets; *why says what stops it. A file the loader could not read
+// or build it reported itself, and *why stays empty.
+bool ModelPlays(const SkinMesh& model, HRESULT loaded, DWORD sets, std::string* why) {
+  if (!model.pFrameRoot) return false;
+  if (FAILED(loaded)) {
+    *why = "cannot be read whole: its skin names a bone that no frame has";
+    return false;
+  }
+  const std::string played = "; its unit plays sets 0 to " + std::to_string(sets - 1);
+  if (!model.pAnimeController) {
+    *why = "holds no animation sets" + played;
+    return false;
+  }
+  for (DWORD set = 0; set < sets; ++set) {
+    if (model.HasAnimationSet(set)) continue;
+    *why = "lacks animation set " + std::to_string(set) + " (" + SetName(set) + ")" + played;
+    return false;
+  }
+  return true;
+}
+
+// Each model file once, in unit order, against the most sets any unit that uses it plays: a unit that
+// cannot show its actions is as unplayable as one without its record.
+bool CheckModels(const CHARDATA_2* data, const std::vector<std::string>& paths, const std::vector<HRESULT>& loads) {
+  std::map<std::string, DWORD> sets;
+  for (size_t i = 0; i < paths.size(); ++i) {
+    DWORD& most = sets[paths[i]];
+    if (SetsPlayed(data[i]) > most) most = SetsPlayed(data[i]);
+  }
+  bool all = true;
+  for (size_t i = 0; i < paths.size(); ++i) {
+    const auto unchecked = sets.find(paths[i]);
+    if (unchecked == sets.end()) continue;
+    std::string why;
+    if (!ModelPlays(*data[i].lpSkinMesh, loads[i], unchecked->second, &why)) {
+      all = false;
+      if (!why.empty()) LogFailure("model", paths[i], why);
+    }
+    sets.erase(unchecked);
+  }
+  return all;
+}
+
+}  // namespace
+
+bool Battle::InitChardataLoad(CHARDATA_2* data, int CharM, bool* modelsPlay) {
   // The first thing wrong with the file; what follows from it would only say the same again.
   std::string problem;
   struct ModelPath {
@@ -48,11 +105,20 @@ bool Battle::InitChardataLoad(CHARDATA_2* data, int CharM) {
   }
   // The models of a file that fails are not looked for: the battle will not be played, and a damaged
   // record names no model worth a line of its own.
+  std::vector<std::string> paths;
+  std::vector<HRESULT> loads;
   for (int i = 0; i < CharM; ++i) {
-    if (problem.empty()) data[i].lpSkinMesh->LoadSkinMesh(models[i].path);
+    if (problem.empty()) {
+      paths.emplace_back(models[i].path);
+      loads.push_back(data[i].lpSkinMesh->LoadSkinMesh(models[i].path));
+    }
     data[i].lpSkinMesh->SelectAnimetion(ANIM_STAND, PLAY_LOOP);
   }
-  if (problem.empty()) return true;
+  if (problem.empty()) {
+    const bool play = CheckModels(data, paths, loads);
+    if (modelsPlay) *modelsPlay = play;
+    return true;
+  }
   LogFailure("unit records", kCharDataPath, problem);
   return false;
 }

@@ -62,12 +62,12 @@ bool DataReader::Token(std::string* out) {
   return true;
 }
 
-bool DataReader::Int(int32_t* out, bool comma) {
-  if (!IntNumber(out)) return false;
+bool DataReader::Int(int32_t* out, bool comma, bool* fits) {
+  if (!IntNumber(out, fits)) return false;
   return Comma(comma);
 }
 
-bool DataReader::IntNumber(int32_t* out) {
+bool DataReader::IntNumber(int32_t* out, bool* fits) {
   SkipSpace();
   bool negative = false;
   if (pos_ < data_.size() && (data_[pos_] == '+' || data_[pos_] == '-')) {
@@ -75,14 +75,20 @@ bool DataReader::IntNumber(int32_t* out) {
     ++pos_;
   }
   if (pos_ >= data_.size() || !IsDigit(data_[pos_])) return false;
-  // The runtime keeps the low 32 bits of a value that does not fit.
+  // The runtime keeps the low 32 bits of a value that does not fit; the value as written is followed as far
+  // as it takes to tell whether it fits.
+  constexpr uint64_t kPastInt32 = uint64_t{1} << 32;
   uint32_t value = 0;
+  uint64_t written = 0;
   while (pos_ < data_.size() && IsDigit(data_[pos_])) {
-    value = value * 10u + static_cast<uint32_t>(data_[pos_] - '0');
+    const uint32_t digit = static_cast<uint32_t>(data_[pos_] - '0');
+    value = value * 10u + digit;
+    if (written < kPastInt32) written = written * 10u + digit;
     ++pos_;
   }
   if (negative) value = 0u - value;
   *out = static_cast<int32_t>(value);
+  if (fits) *fits = written <= (negative ? uint64_t{1} << 31 : (uint64_t{1} << 31) - 1);
   return true;
 }
 

@@ -31,8 +31,9 @@ class DataReader {
   // "%s": false (nothing stored) at the end of the file.
   bool Token(std::string* out);
   // "%d" or "%d,": true only when the number and, if asked, its comma both matched. The number is stored
-  // as soon as it matched, even when the comma then does not.
-  bool Int(int32_t* out, bool comma);
+  // as soon as it matched, even when the comma then does not. *fits, when given, says whether the number
+  // as written lies within 32 bits; what is stored is its low 32 bits either way.
+  bool Int(int32_t* out, bool comma, bool* fits = nullptr);
   // "%f" or "%f,", as Int.
   bool Float(float* out, bool comma);
   // "%d"/"%d," into a 16-bit field: the low 16 bits of the 32-bit value, as a signed number.
@@ -48,7 +49,7 @@ class DataReader {
 
  private:
   void SkipSpace();
-  bool IntNumber(int32_t* out);
+  bool IntNumber(int32_t* out, bool* fits = nullptr);
   bool Comma(bool comma);
 
   std::string data_;

@@ -176,14 +176,12 @@ int FuzzScore(const uint8_t* data, size_t size) {
       fileStatus.whole != status.whole || fileStatus.reason != status.reason)
     FuzzFault("the score file reads differently from its bytes");
   for (int k = 0; k < kScoreRecords; ++k) (void)ScoreGlyph(table[k]);
-  // What reads whole is a table the game could have written: written again, it reads whole and the same.
-  if (status.whole) {
-    auto again = std::make_unique<SCORE[]>(kScoreRecords);
-    ScoreReadStatus againStatus;
-    ParseScoreTable(FormatScoreTable(table.get()), again.get(), &againStatus);
-    if (!againStatus.whole || std::memcmp(table.get(), again.get(), sizeof(SCORE) * kScoreRecords) != 0)
-      FuzzFault("a score table that read whole does not survive its own rewrite");
-  }
+  // Whatever was read is a table the game could have written: written again, it reads whole and the same.
+  auto again = std::make_unique<SCORE[]>(kScoreRecords);
+  ScoreReadStatus againStatus;
+  ParseScoreTable(FormatScoreTable(table.get()), again.get(), &againStatus);
+  if (!againStatus.whole || std::memcmp(table.get(), again.get(), sizeof(SCORE) * kScoreRecords) != 0)
+    FuzzFault("a score table as read does not survive its own rewrite");
   std::remove(path.c_str());
   return 0;
 }

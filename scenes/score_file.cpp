@@ -11,22 +11,30 @@
 
 namespace {
 
+// A record that reads back as what it is: no grade (Clear 0) or a grade (Clear 1), with a Rank of 0..4.
+bool IsRecord(int32_t clear, int32_t rank) { return (clear == 0 || clear == 1) && rank >= 0 && rank <= 4; }
+
 // Each record is one "%d,%d," read: the first number or comma that does not match ends that read, and
 // the next record's read starts at the byte that did not match, as the runtime's formatted input does.
-// Each number is kept in its 16-bit field as it is read; whether the file read whole is judged on the
-// number as written, so that 65536 does not pass for 0.
+// Each number is checked as written before it is narrowed to its 16-bit field, so that 65536 does not pass
+// for 0 nor 4294967297 for 1. A record that does not read whole as a record is taken as none: a grade
+// made of the part that did read (a Clear cut from its Rank, a Rank of 2147483648 kept as 0) would be one
+// nobody earned.
 void ReadRecords(DataReader& r, SCORE table[kScoreRecords], ScoreReadStatus* status) {
   std::string why;
   for (int k = 0; k < kScoreRecords; ++k) {
-    int32_t clear = table[k].Clear, rank = table[k].Rank;
-    const bool read = r.Int(&clear, true) && r.Int(&rank, true);
-    table[k].Clear = Low16(clear);
-    table[k].Rank = Low16(rank);
-    if (!why.empty()) continue;
+    int32_t clear = 0, rank = 0;
+    bool clearFits = true, rankFits = true;
+    const bool read = r.Int(&clear, true, &clearFits) && r.Int(&rank, true, &rankFits);
+    const bool whole = read && clearFits && rankFits && IsRecord(clear, rank);
+    table[k] = whole ? SCORE{static_cast<int16_t>(clear), static_cast<int16_t>(rank)} : SCORE{0, 0};
+    if (!why.empty() || whole) continue;
     const std::string record = "record " + std::to_string(k + 1);
     if (!read) {
       why = record + " cannot be read";
-    } else if ((clear != 0 && clear != 1) || rank < 0 || rank > 4) {
+    } else if (!clearFits || !rankFits) {
+      why = record + " holds a number beyond 32 bits, which is no grade";
+    } else {
       why = record + " holds Clear " + std::to_string(clear) + ", Rank " + std::to_string(rank) +
             ", which is no grade";
     }
@@ -74,17 +82,22 @@ std::string FormatScoreTable(const SCORE table[kScoreRecords]) {
 }
 
 bool WriteScoreTable(const char* path, const SCORE table[kScoreRecords], bool keepOld, std::string* keptAs) {
+  // Only what reads back is written: a file that did not read whole would be copied aside at every victory.
+  SCORE records[kScoreRecords];
+  for (int k = 0; k < kScoreRecords; ++k)
+    records[k] = IsRecord(table[k].Clear, table[k].Rank) ? table[k] : SCORE{0, 0};
   std::string suffix, keepWhy, why;
+  bool madeCopy = false;
   // The old file is copied aside only once the new grades are on disk beside it.
   std::function<bool()> keepCopy;
   if (keepOld) {
     keepCopy = [&] {
-      suffix = CopyGameFileAside(path, ".unread", &keepWhy);
+      suffix = CopyGameFileAside(path, ".unread", kMaxDataFileBytes, &madeCopy, &keepWhy);
       if (!suffix.empty() && keptAs) *keptAs = std::string(path) + suffix;
       return !suffix.empty();
     };
   }
-  switch (ReplaceGameFile(path, FormatScoreTable(table), keepCopy, &why)) {
+  switch (ReplaceGameFile(path, FormatScoreTable(records), keepCopy, &why)) {
     case FileReplace::Replaced: return true;
     case FileReplace::NotCreated: LogFailure("score file", path, why); return false;
     case FileReplace::Abandoned:
@@ -94,7 +107,8 @@ bool WriteScoreTable(const char* path, const SCORE table[kScoreRecords], bool ke
     case FileReplace::NotSaved: break;
   }
   LogFailure("score file", path, "the grade could not be saved; the old file is kept");
-  if (!suffix.empty()) std::remove((ResolveGamePath(path) + suffix).c_str());  // the old file itself is still in place
+  // The old file itself is still in place; a copy an earlier victory made stays.
+  if (madeCopy) std::remove((ResolveGamePath(path) + suffix).c_str());
   return false;
 }
 

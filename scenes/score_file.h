@@ -18,15 +18,17 @@ enum { STAGE_FOREST = 0, STAGE_CITY = 1, STAGE_WASTELAND = 2 };
 // What a read of the score file found. A file reads whole when it holds nine records, each a Clear of 0
 // or 1 and a Rank of 0..4 with both commas, and nothing but white space after them (a leading byte-order
 // mark is skipped): that is every file the game writes and the shipped empty table. Anything else may
-// hold grades the reading did not get, so the file must not simply be written over.
+// hold grades the reading did not get, so the file must not simply be written over: its bytes are kept
+// beside the new one.
 struct ScoreReadStatus {
   bool whole = false;
   std::string reason;  // why the file could not be opened, or why it did not read whole
 };
 
-// Reads the nine records into `table` (which the caller zeroes: records the file does not hold keep their
-// values, as the game's formatted reading leaves them). False when the file cannot be opened (missing, a
-// folder, unreadable); `table` is then untouched. `status`, when given, says how the read went.
+// Reads the nine records into `table`. A record that does not read whole as one (a number or comma
+// missing, a number beyond 32 bits, a Clear other than 0 or 1, a Rank outside 0..4) is taken as no
+// record, 0 and 0, and so is every record after the reading stopped. False when the file cannot be opened
+// (missing, a folder, unreadable); `table` is then untouched. `status`, when given, says how the read went.
 bool ReadScoreTable(const char* path, SCORE table[kScoreRecords], ScoreReadStatus* status = nullptr);
 // The same reading over bytes in memory (the file's contents).
 void ParseScoreTable(const std::string& bytes, SCORE table[kScoreRecords], ScoreReadStatus* status = nullptr);
@@ -36,10 +38,12 @@ std::string FormatScoreTable(const SCORE table[kScoreRecords]);
 
 // Replaces the file with the table, all or nothing: the new contents go to a temporary file beside it,
 // which is flushed to disk and then renamed over the old one. On any failure the old file is left as it
-// was, the temporary file is removed and false is returned.
+// was, the temporary file is removed and false is returned. Only what reads back is written: a record
+// that is not one (see ReadScoreTable) is written as none, so the new file always reads whole.
 // With `keepOld` the old file's bytes are first copied to a new file beside it, "<path>.unread" or, when
-// that exists, "<path>.unread-2", -3, ... (an earlier copy is never overwritten), whose game path goes to
-// `keptAs`; when the copy cannot be made, nothing is replaced.
+// that exists, "<path>.unread-2", -3, ... (an earlier copy is never overwritten; one that holds the same
+// bytes is kept as their copy), whose game path goes to `keptAs`; when the copy cannot be made, nothing
+// is replaced.
 bool WriteScoreTable(const char* path, const SCORE table[kScoreRecords], bool keepOld = false,
                      std::string* keptAs = nullptr);
 

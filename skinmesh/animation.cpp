@@ -13,13 +13,27 @@ constexpr float kClockStep = 0.0165f;
 constexpr double kFrameLength = 0.0165;
 }  // namespace
 
-void SkinMesh::SelectAnimetion(DWORD AnimeID, DWORD Type) {
-  if (!pAnimeController) return;
-  if (AnimeID >= pAnimeController->GetMaxNumAnimationSets()) return;
-
+bool SkinMesh::HasAnimationSet(DWORD AnimeID) const {
+  if (!pAnimeController || AnimeID >= pAnimeController->GetMaxNumAnimationSets()) return false;
   LPD3DXANIMATIONSET set = nullptr;
   pAnimeController->GetAnimationSet(AnimeID, &set);
-  if (!set) return;
+  if (!set) return false;
+  set->Release();
+  return true;
+}
+
+void SkinMesh::SelectAnimetion(DWORD AnimeID, DWORD Type) {
+  LPD3DXANIMATIONSET set = nullptr;
+  if (pAnimeController && AnimeID < pAnimeController->GetMaxNumAnimationSets())
+    pAnimeController->GetAnimationSet(AnimeID, &set);
+  if (!set) {
+    // A set the model does not hold plays as one of no length: a play-once request ends at the next
+    // update, since the battle waits for that end, and the pose stays as it was.
+    AnimePeriod = 0.0;
+    AnimeTime = 0.0;
+    AnimeType = Type;
+    return;
+  }
 
   pAnimeController->SetTrackPosition(0, 0.0);
   AnimePeriod = set->GetPeriod();

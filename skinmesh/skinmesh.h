@@ -82,7 +82,10 @@ class SkinMesh {
   HRESULT SetupBoneMatrixPointersOnMesh(LPD3DXMESHCONTAINER pMeshContainer);
   void Cleanup();
 
-  // Puts set AnimeID on track 0 from its start.
+  // Whether the controller holds set AnimeID (false without a controller).
+  bool HasAnimationSet(DWORD AnimeID) const;
+  // Puts set AnimeID on track 0 from its start. A set the model does not hold plays as a set of period 0
+  // on the pose of the last one: a play-once type reports its end at the next update.
   void SelectAnimetion(DWORD AnimeID, DWORD Type);
   // One update: advances the controller by Time, reports the end of a play-once set in *flg (written only
   // by the play-once types) and the frame of the play reached in *FrameNo.

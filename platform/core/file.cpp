@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/core/memory.h"
@@ -13,6 +14,8 @@
 namespace {
 
 const char* WhatItIs(mode_t mode) {
+  if (S_ISREG(mode)) return "a file";
+  if (S_ISLNK(mode)) return "a symbolic link";
   if (S_ISDIR(mode)) return "a folder";
   if (S_ISFIFO(mode)) return "a named pipe";
   if (S_ISCHR(mode)) return "a character device";
@@ -120,6 +123,36 @@ void FlushFolderOf(const std::string& path) {
   }
 }
 
+// A temporary file made anew for writing, never through a link and never opening a pipe or a device that
+// stands in its place: only a regular file left there by a run that was stopped is removed first. -1 with
+// the reason otherwise.
+int CreateTemporary(const std::string& temp, std::string* error) {
+  struct stat st;
+  if (::lstat(temp.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(temp.c_str());
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644);
+  if (fd >= 0) return fd;
+  const int err = errno;
+  if (err == EEXIST && ::lstat(temp.c_str(), &st) == 0) {
+    *error = "cannot create " + temp + ": " + WhatItIs(st.st_mode) + " is in its place";
+  } else {
+    *error = "cannot create " + temp + ": " + std::strerror(err);
+  }
+  return -1;
+}
+
+// Gives a complete temporary file a name that must not exist yet: 0, or the error (EEXIST when the name
+// is taken; the temporary is then kept).
+int NameWithoutReplacing(const std::string& temp, const std::string& name) {
+  if (::link(temp.c_str(), name.c_str()) == 0) {
+    ::unlink(temp.c_str());
+    return 0;
+  }
+  if (errno == EEXIST) return EEXIST;
+  // A file system without hard links may still rename without replacing.
+  if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  return errno;
+}
+
 }  // namespace
 
 void SetFileWriteForTesting(FileWriteFn fn) { g_write = fn ? fn : DefaultWrite; }
@@ -128,9 +161,10 @@ FileReplace ReplaceGameFile(std::string_view gamePath, std::string_view bytes,
                             const std::function<bool()>& beforeReplace, std::string* error) {
   const std::string target = ResolveGamePath(gamePath);
   const std::string temp = target + ".tmp";
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  std::string why;
+  const int fd = CreateTemporary(temp, &why);
   if (fd < 0) {
-    if (error) *error = "cannot create " + temp + ": " + std::strerror(errno);
+    if (error) *error = why;
     return FileReplace::NotCreated;
   }
   FileReplace outcome = FileReplace::Replaced;
@@ -152,47 +186,44 @@ FileReplace ReplaceGameFile(std::string_view gamePath, std::string_view bytes,
   return outcome;
 }
 
-std::string CopyGameFileAside(std::string_view gamePath, std::string_view suffix, std::string* error) {
-  std::string why;
+std::string CopyGameFileAside(std::string_view gamePath, std::string_view suffix, size_t limit, bool* made,
+                              std::string* error) {
+  if (made) *made = false;
+  std::string bytes, why;
+  if (!ReadGameFile(gamePath, limit, &bytes, &why)) {
+    if (error) *error = why;
+    return "";
+  }
   const std::string from = ResolveGamePath(gamePath);
-  const int in = ::open(from.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (in < 0) {
-    if (error) *error = std::strerror(errno);
-    return "";
-  }
-  std::string chosen;
-  int out = -1;
-  for (int n = 1; n <= 999 && out < 0; ++n) {
-    chosen = std::string(suffix) + (n == 1 ? "" : "-" + std::to_string(n));
-    out = ::open((from + chosen).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (out < 0 && errno != EEXIST) break;
-  }
-  if (out < 0) {
-    if (error) *error = "cannot create " + from + chosen + ": " + std::strerror(errno);
-    ::close(in);
-    return "";
-  }
-  bool ok = true;
-  char buf[65536];
-  for (;;) {
-    const ssize_t n = ::read(in, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) why = std::strerror(errno);
-    if (n <= 0) {
-      ok = n == 0;
-      break;
+  const std::string temp = from + std::string(suffix) + ".tmp";
+  bool written = false;
+  for (int n = 1; n <= 999 && why.empty(); ++n) {
+    const std::string chosen = std::string(suffix) + (n == 1 ? "" : "-" + std::to_string(n));
+    // An earlier copy that holds the same bytes keeps them already: a file with no new damage is kept once.
+    std::string held;
+    if (ReadGameFile(from + chosen, limit, &held, nullptr) && held == bytes) {
+      if (written) ::unlink(temp.c_str());
+      return chosen;
     }
-    if (!WriteAll(out, std::string_view(buf, static_cast<size_t>(n)))) {
-      ok = false;
-      break;
+    if (!written) {
+      const int fd = CreateTemporary(temp, &why);
+      if (fd < 0) break;
+      written = true;
+      if (!WriteAndClose(fd, bytes)) {
+        why = "cannot write " + temp;
+        break;
+      }
     }
+    const int err = NameWithoutReplacing(temp, from + chosen);
+    if (err == 0) {
+      FlushFolderOf(from);
+      if (made) *made = true;
+      return chosen;
+    }
+    if (err != EEXIST) why = "cannot create " + from + chosen + ": " + std::strerror(err);
   }
-  ::close(in);
-  if (!WriteAndClose(out, {}) || !ok) {
-    if (why.empty()) why = "cannot write " + from + chosen;
-  }
-  if (why.empty()) return chosen;
-  ::unlink((from + chosen).c_str());
+  if (why.empty()) why = "every name up to " + from + std::string(suffix) + "-999 is taken";
+  if (written) ::unlink(temp.c_str());
   if (error) *error = why;
   return "";
 }

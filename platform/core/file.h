@@ -33,16 +33,24 @@ enum class FileReplace {
 
 // Replaces the file named by a game path with `bytes` in one step, so that a crash or a full disk leaves
 // either the old file or the new one, never a part: the bytes go to "<file>.tmp" beside it, are flushed to
-// disk and renamed over it, and the folder is flushed so that the rename lasts. `beforeReplace`, when
-// given, runs once the new bytes are on disk and before they take the file's place. Whatever failed, the
-// temporary file is removed and *error says why (for NotCreated, naming the temporary file).
+// disk and renamed over it, and the folder is flushed so that the rename lasts. The temporary file is made
+// anew, never through a link and never by opening a pipe or a device in its place: a regular file left
+// there by a run that was stopped is removed first, anything else there is refused (NotCreated).
+// `beforeReplace`, when given, runs once the new bytes are on disk and before they take the file's place.
+// Whatever failed, the temporary file is removed and *error says why (for NotCreated, naming the temporary
+// file).
 FileReplace ReplaceGameFile(std::string_view gamePath, std::string_view bytes,
                             const std::function<bool()>& beforeReplace, std::string* error);
 
-// Copies the file named by a game path to the first free name of "<file><suffix>", "<file><suffix>-2", ...
-// up to "-999", made anew so that no earlier copy is written over, and flushes it to disk. Returns the
-// suffix chosen (".unread-2"), or an empty string with *error saying why; a copy begun is removed.
-std::string CopyGameFileAside(std::string_view gamePath, std::string_view suffix, std::string* error);
+// Copies the file named by a game path, read as ReadGameFile reads it (a regular file of at most `limit`
+// bytes, nothing else), to the first free name of "<file><suffix>", "<file><suffix>-2", ... up to "-999".
+// The bytes go to "<file><suffix>.tmp" first (made as ReplaceGameFile makes its temporary), are flushed,
+// and only then take their name, which must not exist yet: no copy is ever partial under its name, and no
+// earlier copy is written over. An earlier copy that already holds the same bytes is kept as their copy
+// and no new one is made. Returns the suffix of the copy (".unread-2"), *made saying whether it was made
+// now; or an empty string with *error saying why.
+std::string CopyGameFileAside(std::string_view gamePath, std::string_view suffix, size_t limit, bool* made,
+                              std::string* error);
 
 // The low-level write of ReplaceGameFile and CopyGameFileAside (write(2) by default): tests put a failing
 // one in its place. Null restores the default.

@@ -65,11 +65,47 @@ bool JpegClaimFits(uint64_t w, uint64_t h, bool arithmetic, size_t size, std::st
   return arithmetic || HeldByFile("JPEG", w, h, ((w + 7) / 8) * ((h + 7) / 8) / 8, size, error);
 }
 
-// The frame size of a JPEG from its first SOF marker; false when the markers before it cannot be followed.
-bool JpegFrameSize(const uint8_t* data, size_t size, uint32_t* w, uint32_t* h, bool* arithmetic) {
+// Every chunk up to the end chunk lies in the file. libpng sets aside the length a chunk claims before it
+// reads the chunk, so a 44-byte file whose text chunk claims 2 GB would cost 2 GB before it is found short.
+bool PngChunksHeld(const uint8_t* data, size_t size, std::string* error) {
+  for (size_t pos = 8; size - pos >= 8;) {
+    const uint32_t length = Be32(data + pos);
+    const uint8_t* type = data + pos + 4;
+    if (length > size - pos - 8) {
+      const bool named = std::all_of(type, type + 4, [](uint8_t c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; });
+      return Fail(error, "PNG: the " + (named ? std::string(type, type + 4) : std::string("unnamed")) + " chunk claims " +
+                             std::to_string(length) + " bytes, more than the " + std::to_string(size) +
+                             "-byte file holds");
+    }
+    if (std::memcmp(type, "IEND", 4) == 0) break;
+    pos += 8 + static_cast<size_t>(length);
+    if (size - pos < 4) break;  // its checksum cut short: libpng says so
+    pos += 4;
+  }
+  return true;
+}
+
+std::string JpegMarkerName(uint8_t marker) {
+  if (marker >= 0xE0 && marker <= 0xEF) return "APP" + std::to_string(marker - 0xE0);
+  if (marker == 0xFE) return "COM";
+  if (marker == 0xC4) return "DHT";
+  if (marker == 0xDB) return "DQT";
+  if (marker == 0xDD) return "DRI";
+  if (marker >= 0xC0 && marker <= 0xCF) return "SOF" + std::to_string(marker - 0xC0);
+  static const char kHex[] = "0123456789ABCDEF";
+  return std::string("0xFF") + kHex[marker >> 4] + kHex[marker & 15];
+}
+
+// What the marker segments before a JPEG's first scan say: the frame size of its first SOF marker, nothing
+// (they cannot be followed, or hold no frame), or a segment that claims more bytes than the file has left.
+enum class JpegHeaders { Found, Unknown, Overrun };
+
+JpegHeaders JpegFrameSize(const uint8_t* data, size_t size, uint32_t* w, uint32_t* h, bool* arithmetic,
+                          std::string* error) {
+  bool found = false;
   size_t i = 2;
   while (i + 4 <= size) {
-    if (data[i] != 0xFF) return false;
+    if (data[i] != 0xFF) break;
     const uint8_t marker = data[i + 1];
     if (marker == 0xFF) {
       ++i;
@@ -79,18 +115,25 @@ bool JpegFrameSize(const uint8_t* data, size_t size, uint32_t* w, uint32_t* h, b
       i += 2;
       continue;
     }
+    if (marker == 0xD9) break;
     const size_t length = Be16(data + i + 2);
-    if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
-      if (length < 8 || i + 9 > size) return false;
+    if (length < 2) break;
+    if (length > size - i - 2) {
+      Fail(error, "JPEG: the " + JpegMarkerName(marker) + " marker claims " + std::to_string(length) +
+                      " bytes, more than the " + std::to_string(size - i - 2) + " left in the file");
+      return JpegHeaders::Overrun;
+    }
+    if (marker == 0xDA) break;
+    if (!found && marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+      if (length < 8) break;
       *h = Be16(data + i + 5);
       *w = Be16(data + i + 7);
       *arithmetic = marker >= 0xC9;
-      return true;
+      found = true;
     }
-    if (marker == 0xDA || marker == 0xD9 || length < 2) return false;
     i += 2 + length;
   }
-  return false;
+  return found ? JpegHeaders::Found : JpegHeaders::Unknown;
 }
 
 // ---------------------------------------------------------------- memory
@@ -231,6 +274,9 @@ bool DecodeBmp(const uint8_t* data, size_t size, Image* out, std::string* error)
 
 // ---------------------------------------------------------------- PNG
 
+// The largest chunk read whole is a palette of 768 bytes; the rows stream through a small buffer.
+constexpr png_alloc_size_t kMaxPngChunkBytes = 64 * 1024;
+
 struct PngSource {
   const uint8_t* data;
   size_t size;
@@ -292,6 +338,10 @@ bool DecodePng(const uint8_t* data, size_t size, Image* out, std::string* error)
   }
   png_set_read_fn(png, &src, PngRead);
   png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
+  // Only the chunks that make the pixels are read: text, profiles and the rest are stepped over unread
+  // (nothing draws them), and no chunk may have more than this set aside for it.
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+  png_set_chunk_malloc_max(png, kMaxPngChunkBytes);
 
   // The pixel and row buffers are sized from the header before decoding starts, by peeking at IHDR, so
   // that nothing needs allocating between setjmp and the end of decoding.
@@ -427,11 +477,17 @@ ImageFormat DetectImageFormat(const uint8_t* data, size_t size) {
 bool CheckImageHeader(const uint8_t* data, size_t size, std::string* error) {
   switch (DetectImageFormat(data, size)) {
     case ImageFormat::Png:
-      return size < 33 || std::memcmp(data + 12, "IHDR", 4) != 0 || PngClaimFits(data, size, error);
+      if (size < 33 || std::memcmp(data + 12, "IHDR", 4) != 0) return true;
+      return PngClaimFits(data, size, error) && PngChunksHeld(data, size, error);
     case ImageFormat::Jpeg: {
       uint32_t w = 0, h = 0;
       bool arithmetic = false;
-      return !JpegFrameSize(data, size, &w, &h, &arithmetic) || JpegClaimFits(w, h, arithmetic, size, error);
+      switch (JpegFrameSize(data, size, &w, &h, &arithmetic, error)) {
+        case JpegHeaders::Found: return JpegClaimFits(w, h, arithmetic, size, error);
+        case JpegHeaders::Unknown: return true;
+        case JpegHeaders::Overrun: return false;
+      }
+      return true;
     }
     case ImageFormat::Bmp: {
       if (size < 26) return true;

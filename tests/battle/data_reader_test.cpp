@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -109,6 +110,30 @@ TEST(DataReader, SixteenBitFieldsKeepTheLowBitsAndFlagsAreZeroOrOne) {
   EXPECT_EQ(f[0], 0);
   EXPECT_EQ(f[1], 1);
   EXPECT_EQ(f[2], 1);
+}
+
+// Whether a number as written fits in 32 bits is told before it is narrowed: the value stored is its low
+// 32 bits all the same, as the runtime keeps them.
+TEST(DataReader, ANumberSaysWhetherItFitsIn32BitsAsWritten) {
+  const struct {
+    const char* text;
+    int32_t value;
+    bool fits;
+  } cases[] = {
+      {"2147483647,", 2147483647, true},     {"2147483648,", INT32_MIN, false},
+      {"-2147483648,", INT32_MIN, true},     {"-2147483649,", INT32_MAX, false},
+      {"4294967297,", 1, false},             {"+0000000000004294967295,", -1, false},
+      {"00000000000000000000007,", 7, true}, {"99999999999999999999999,", -159383553, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    DataReader r = DataReader::FromBytes(c.text);
+    int32_t v = 0;
+    bool fits = !c.fits;
+    ASSERT_TRUE(r.Int(&v, true, &fits));
+    EXPECT_EQ(fits, c.fits);
+    EXPECT_EQ(v, c.value);
+  }
 }
 
 TEST(DataReader, LineSkipTakesAtMostNMinusOneBytes) {

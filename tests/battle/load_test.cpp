@@ -207,7 +207,9 @@ TEST(ShippedData, NormalBattleLoads) {
   b.InitMapLoad();
   EXPECT_GT(b.TreeNum, 0);
   Roster(b, {"ガルデン", "ミオ", "エルミナ", "ノエラ", "緑スライム", "桃スライム", "青スライム", "黄スライム", "赤スライム"});
-  ASSERT_TRUE(b.InitChardataLoad(b.lpCharData, b.CharNum));
+  bool modelsPlay = false;
+  ASSERT_TRUE(b.InitChardataLoad(b.lpCharData, b.CharNum, &modelsPlay));
+  EXPECT_TRUE(modelsPlay);  // every model holds the sets of its unit's actions
   for (int i = 0; i < b.CharNum; ++i) {
     const CHARDATA_2& u = b.lpCharData[i];
     EXPECT_EQ(u.EnemyFlg, i >= 4 ? 1 : 0);

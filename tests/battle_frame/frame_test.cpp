@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -763,6 +764,69 @@ TEST_F(DataCheck, ASkillWithoutCuesIsPlayedWithoutEffectsAndSaidOnce) {
   EXPECT_EQ(out.lines[0], "kaldo: effect cues \"DATA/effect.data\": no cues for the skill \"" + SjisToUtf8("回転斬り") +
                               "\" of \"" + SjisToUtf8("ガルデン") + "\": its action shows no effects");
 }
+
+// A unit model that cannot play what its unit does: gone, empty, damaged, or a sound mesh without the
+// animation sets the battle plays. Each is refused at the start as a missing data file is, in one line
+// that names the model and what it lacks.
+enum class ModelDamage { Removed, Emptied, CutInHalf, WithoutAnimations, WithoutSkillSets };
+
+struct ModelCase {
+  const char* name;
+  ModelDamage how;
+  std::vector<std::string> said;  // parts of the one line naming the model
+};
+void PrintTo(const ModelCase& c, std::ostream* os) { *os << c.name; }
+
+class BrokenUnitModels : public DataCheck, public ::testing::WithParamInterface<ModelCase> {
+ protected:
+  // The data folder's models are the build's: this one is replaced in a folder of links of its own.
+  static void DamageModel(const std::string& model, ModelDamage how) {
+    namespace fs = std::filesystem;
+    fs::remove("XFILE");
+    fs::create_directory("XFILE");
+    for (const fs::directory_entry& e : fs::directory_iterator(fs::path(KALDO_DATA_DIR) / "XFILE"))
+      if (e.path().filename() != fs::path(model).filename()) fs::create_symlink(e.path(), fs::path("XFILE") / e.path().filename());
+    if (how == ModelDamage::Removed) return;
+    std::string bytes = TempDataDir::Read((fs::path(KALDO_DATA_DIR) / model).string());
+    ASSERT_FALSE(bytes.empty());
+    const size_t stand = bytes.find("AnimationSet Stand {"), skill = bytes.find("AnimationSet Skill0 {");
+    ASSERT_NE(stand, std::string::npos);
+    ASSERT_NE(skill, std::string::npos);
+    switch (how) {
+      case ModelDamage::Emptied: bytes.clear(); break;
+      case ModelDamage::CutInHalf: bytes.resize(bytes.size() / 2); break;
+      case ModelDamage::WithoutAnimations: bytes.resize(stand); break;
+      case ModelDamage::WithoutSkillSets: bytes.resize(skill); break;
+      case ModelDamage::Removed: break;
+    }
+    TempDataDir::Write(model, bytes);
+  }
+};
+
+TEST_P(BrokenUnitModels, ThatCannotPlayAreRefusedAsAMissingFileIsWithOneLineNamingWhatIsMissing) {
+  const ModelCase& c = GetParam();
+  const std::string model = "XFILE/slime_green.x";  // the green slime's: no skill, one special skill
+  TempDataDir dir;
+  DamageModel(model, c.how);
+  const Outcome out = StartAndRefuseOrPlay();
+  EXPECT_FALSE(out.playable);
+  const std::vector<std::string> named = out.Naming(model);
+  ASSERT_EQ(named.size(), 1u) << out.Text();
+  EXPECT_EQ(named[0].rfind("kaldo: model \"" + model + "\": ", 0), 0u) << named[0];
+  for (const std::string& part : c.said) EXPECT_NE(named[0].find(part), std::string::npos) << named[0];
+  EXPECT_EQ(out.lines.size(), 2u) << out.Text();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DamagedModels, BrokenUnitModels,
+    ::testing::Values(ModelCase{"Removed", ModelDamage::Removed, {"cannot open"}},
+                      ModelCase{"Emptied", ModelDamage::Emptied, {}},
+                      ModelCase{"CutInHalf", ModelDamage::CutInHalf, {}},
+                      ModelCase{"WithoutAnimations", ModelDamage::WithoutAnimations,
+                                {"holds no animation sets; its unit plays sets 0 to 5"}},
+                      ModelCase{"WithoutSkillSets", ModelDamage::WithoutSkillSets,
+                                {"lacks animation set 5 (special skill 1); its unit plays sets 0 to 5"}}),
+    [](const ::testing::TestParamInfo<ModelCase>& info) { return std::string(info.param.name); });
 
 // One number of the shipped data replaced by one the battle cannot work with.
 struct BadNumberCase {

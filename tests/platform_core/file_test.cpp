@@ -151,26 +151,162 @@ TEST(GameFile, AReplacementInAMissingFolderSaysWhichFileItCouldNotCreate) {
   EXPECT_EQ(error, "cannot create " + path + ".tmp: No such file or directory");
 }
 
-// Copies never write over earlier ones; a copy the disk could not hold is not left half made.
+// Copies never write over earlier ones; a copy the disk could not hold is not left, half made, under a
+// copy's name; a file an earlier copy already holds is not copied again.
 TEST(GameFile, ACopyAsideTakesTheFirstFreeNameAndIsWhole) {
   TempDir dir;
   const std::string path = dir.File("Score.data");
   WriteBytes(path, "damaged grades");
   WriteBytes(path + ".unread", "first");
   std::string error;
-  EXPECT_EQ(CopyGameFileAside(path, ".unread", &error), ".unread-2") << error;
-  EXPECT_EQ(CopyGameFileAside(path, ".unread", &error), ".unread-3") << error;
+  bool made = false;
+  EXPECT_EQ(CopyGameFileAside(path, ".unread", 100, &made, &error), ".unread-2") << error;
+  EXPECT_TRUE(made);
+  EXPECT_EQ(CopyGameFileAside(path, ".unread", 100, &made, &error), ".unread-2") << error;
+  EXPECT_FALSE(made);
+  EXPECT_FALSE(std::filesystem::exists(path + ".unread-3"));
+  WriteBytes(path, "new damage");
+  EXPECT_EQ(CopyGameFileAside(path, ".unread", 100, &made, &error), ".unread-3") << error;
+  EXPECT_TRUE(made);
   EXPECT_EQ(ReadBytes(path + ".unread"), "first");
   EXPECT_EQ(ReadBytes(path + ".unread-2"), "damaged grades");
-  EXPECT_EQ(ReadBytes(path + ".unread-3"), "damaged grades");
+  EXPECT_EQ(ReadBytes(path + ".unread-3"), "new damage");
 
+  WriteBytes(path, "more damage");
   g_budget = 4;
   SetFileWriteForTesting(FailingWrite);
-  EXPECT_EQ(CopyGameFileAside(path, ".unread", &error), "");
+  EXPECT_EQ(CopyGameFileAside(path, ".unread", 100, &made, &error), "");
   SetFileWriteForTesting(nullptr);
-  EXPECT_EQ(error, "cannot write " + path + ".unread-4");
+  EXPECT_FALSE(made);
+  EXPECT_EQ(error, "cannot write " + path + ".unread.tmp");
   EXPECT_FALSE(std::filesystem::exists(path + ".unread-4"));
+  EXPECT_FALSE(std::filesystem::exists(path + ".unread.tmp"));
 
-  EXPECT_EQ(CopyGameFileAside(dir.File("absent.data"), ".unread", &error), "");
-  EXPECT_EQ(error, "No such file or directory");
+  // A copy killed before it was named left its temporary file: it is made anew, and named once whole.
+  WriteBytes(path + ".unread.tmp", "more");
+  EXPECT_EQ(CopyGameFileAside(path, ".unread", 100, &made, &error), ".unread-4") << error;
+  EXPECT_EQ(ReadBytes(path + ".unread-4"), "more damage");
+  EXPECT_FALSE(std::filesystem::exists(path + ".unread.tmp"));
+
+  EXPECT_EQ(CopyGameFileAside(dir.File("absent.data"), ".unread", 100, &made, &error), "");
+  EXPECT_EQ(error, "cannot open: No such file or directory");
+}
+
+namespace {
+
+// What a temporary file's creation says of each thing that may stand at its name.
+const char* InItsPlace(SpecialFile kind) {
+  switch (kind) {
+    case SpecialFile::Pipe: return ": a named pipe is in its place";
+    case SpecialFile::DevZero: return ": a symbolic link is in its place";
+    case SpecialFile::Folder: return ": a folder is in its place";
+    case SpecialFile::Huge: return "";  // a file a stopped run left: removed, and the temporary made anew
+  }
+  return "";
+}
+
+bool IsSymlink(const std::string& path) { return std::filesystem::is_symlink(std::filesystem::symlink_status(path)); }
+
+}  // namespace
+
+// Whatever stands at "<file>.tmp", a replacement neither waits on it nor writes through it: a file a
+// stopped run left there is replaced; a pipe, a link or a folder is refused, named, and left as it is. (A
+// pipe there held a victory for ever; a link had its target written, even when the replacement was
+// abandoned.)
+TEST(GameFile, AReplacementNeverOpensWhatStandsAtItsTemporaryName) {
+  for (const SpecialFileCase& c : SpecialFileCases()) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string path = dir.File("Score.data"), temp = path + ".tmp";
+    WriteBytes(path, "old grades\r\n");
+    ASSERT_TRUE(MakeSpecialFile(c.kind, temp));
+    std::string error;
+    FileReplace outcome = FileReplace::Replaced;
+    WithinSeconds(10, c.name, [&] { outcome = ReplaceGameFile(path, "new grades\r\n", nullptr, &error); });
+    const std::string said = InItsPlace(c.kind);
+    if (said.empty()) {
+      EXPECT_EQ(outcome, FileReplace::Replaced) << error;
+      EXPECT_EQ(ReadBytes(path), "new grades\r\n");
+      EXPECT_FALSE(std::filesystem::exists(temp));
+      continue;
+    }
+    EXPECT_EQ(outcome, FileReplace::NotCreated);
+    EXPECT_EQ(error, "cannot create " + temp + said);
+    EXPECT_EQ(ReadBytes(path), "old grades\r\n");
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(temp)));  // left as it was
+  }
+
+  // A link to a file of the player's, and one to where no file is yet: neither target is written or made,
+  // whether the replacement goes on or is abandoned.
+  TempDir dir;
+  const std::string path = dir.File("Score.data"), temp = path + ".tmp", other = dir.File("notes.txt");
+  WriteBytes(path, "old grades\r\n");
+  WriteBytes(other, "the player's notes");
+  for (const std::string& target : {other, dir.File("absent.txt")}) {
+    SCOPED_TRACE(target);
+    std::filesystem::remove(temp);
+    std::filesystem::create_symlink(target, temp);
+    for (bool abandon : {false, true}) {
+      std::string error;
+      EXPECT_EQ(ReplaceGameFile(path, "new grades\r\n", [&] { return !abandon; }, &error), FileReplace::NotCreated);
+      EXPECT_EQ(error, "cannot create " + temp + ": a symbolic link is in its place");
+    }
+    EXPECT_TRUE(IsSymlink(temp));
+  }
+  EXPECT_EQ(ReadBytes(other), "the player's notes");
+  EXPECT_FALSE(std::filesystem::exists(dir.File("absent.txt")));
+  EXPECT_EQ(ReadBytes(path), "old grades\r\n");
+}
+
+// The copy reads its file as every reader does: a pipe, a link to /dev/zero, a folder or a huge file in
+// the file's place is refused at once, naming what it is, and nothing is made (a link to /dev/zero was
+// copied at 527 MB). Whatever stands at a copy's name is stepped over, and at the copy's temporary name
+// it is treated as the replacement treats its own.
+TEST(GameFile, ACopyAsideNeverOpensWhatIsNotAFileItMayRead) {
+  for (const SpecialFileCase& c : SpecialFileCases()) {
+    SCOPED_TRACE(c.name);
+    {
+      TempDir dir;
+      const std::string path = dir.File("Score.data");
+      ASSERT_TRUE(MakeSpecialFile(c.kind, path));
+      std::string error;
+      bool made = true;
+      WithinSeconds(10, c.name, [&] { EXPECT_EQ(CopyGameFileAside(path, ".unread", kMaxDataFileBytes, &made, &error), ""); });
+      EXPECT_FALSE(made);
+      EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+      EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(path + ".unread")));
+      EXPECT_FALSE(std::filesystem::exists(path + ".unread.tmp"));
+    }
+    {
+      TempDir dir;
+      const std::string path = dir.File("Score.data");
+      WriteBytes(path, "damaged grades");
+      ASSERT_TRUE(MakeSpecialFile(c.kind, path + ".unread"));
+      std::string error;
+      bool made = false;
+      WithinSeconds(10, c.name, [&] { EXPECT_EQ(CopyGameFileAside(path, ".unread", kMaxDataFileBytes, &made, &error), ".unread-2") << error; });
+      EXPECT_TRUE(made);
+      EXPECT_EQ(ReadBytes(path + ".unread-2"), "damaged grades");
+    }
+    {
+      TempDir dir;
+      const std::string path = dir.File("Score.data"), temp = path + ".unread.tmp";
+      WriteBytes(path, "damaged grades");
+      ASSERT_TRUE(MakeSpecialFile(c.kind, temp));
+      std::string error, chosen;
+      bool made = false;
+      WithinSeconds(10, c.name, [&] { chosen = CopyGameFileAside(path, ".unread", kMaxDataFileBytes, &made, &error); });
+      const std::string said = InItsPlace(c.kind);
+      if (said.empty()) {
+        EXPECT_EQ(chosen, ".unread") << error;
+        EXPECT_EQ(ReadBytes(path + ".unread"), "damaged grades");
+        EXPECT_FALSE(std::filesystem::exists(temp));
+      } else {
+        EXPECT_EQ(chosen, "");
+        EXPECT_EQ(error, "cannot create " + temp + said);
+        EXPECT_FALSE(std::filesystem::exists(path + ".unread"));
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(temp)));
+      }
+    }
+  }
 }

@@ -241,4 +241,22 @@ inline Bytes JpegClaiming(Bytes b, uint16_t w, uint16_t h) {
   return {};
 }
 
+// The signature and header of `png`, then one chunk of `type` claiming `length` bytes of which the file
+// holds only `held` (the file ends there): 44 bytes for a text chunk of four.
+inline Bytes PngChunkClaiming(const Bytes& png, const char type[4], uint32_t length, const Bytes& held) {
+  Bytes b(png.begin(), png.begin() + 33);
+  for (int k = 3; k >= 0; --k) b.push_back(uint8_t(length >> (8 * k)));
+  b.insert(b.end(), type, type + 4);
+  b.insert(b.end(), held.begin(), held.end());
+  return b;
+}
+
+// The same JPEG with a marker segment right after its start that claims `length` bytes (of at most 65535),
+// more than the rest of the file.
+inline Bytes JpegMarkerClaiming(Bytes jpeg, uint8_t marker, uint16_t length) {
+  const Bytes segment = {0xFF, marker, uint8_t(length >> 8), uint8_t(length), 'E', 'x', 'i', 'f', 0, 0};
+  jpeg.insert(jpeg.begin() + 2, segment.begin(), segment.end());
+  return jpeg;
+}
+
 }  // namespace testimg

@@ -1,18 +1,19 @@
 #include "platform/gfx/texture_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "tests/platform_image/image_writers.h"
+#include "tests/support/child_process.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/hostile_files.h"
 #include "tests/support/temp_dir.h"
@@ -241,9 +242,37 @@ TEST_F(TextureFromFile, WhatIsNotAPictureFileIsRefusedAtOnceSayingWhatItIs) {
   }
 }
 
+// What the pictures given cost when the title takes them (all decoded ahead, then loaded), in a program of
+// its own: its peak is theirs alone, and the loading service's workers are never forked.
+struct PictureRun {
+  int loaded = -1;
+  long grownKb = -1;
+  std::string output;
+  // The failure lines that name `file`.
+  std::vector<std::string> LinesNaming(const std::string& file) const {
+    std::vector<std::string> lines;
+    std::istringstream in(output);
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("kaldo: picture \"" + file + "\": ", 0) == 0) lines.push_back(line);
+    return lines;
+  }
+};
+
+PictureRun TakePicturesInAProgramOfItsOwn(const std::vector<std::string>& files, const std::string& folder) {
+  std::vector<std::string> args = {KALDO_PICTURE_CLAIMS_PROGRAM};
+  args.insert(args.end(), files.begin(), files.end());
+  const ChildResult child = RunChild(args, {}, folder);
+  PictureRun run;
+  run.output = child.output;
+  const size_t at = child.output.rfind("loaded ");
+  if (child.exitCode != 0 || at == std::string::npos) return run;
+  size_t of = 0;
+  std::sscanf(child.output.c_str() + at, "loaded %d of %zu, peak grew by %ld KB", &run.loaded, &of, &run.grownKb);
+  return run;
+}
+
 // Ten small files claiming 8192 x 8192 in place of the title's pictures, decoded ahead and loaded: all
-// refused, and the process grows by little (unchecked, they peaked at 1.4 GB). Measured in a child process
-// so that its peak is this test's alone.
+// refused, and the process grows by little (unchecked, they peaked at 1.4 GB).
 TEST_F(TextureFromFile, PicturesClaimingMoreThanTheirFilesHoldCostNoMemory) {
   const Bytes png = PngHeaderOnly(8192, 8192, 8, 6);
   const Bytes jpeg = JpegClaiming(WriteJpeg(16, 16, std::vector<uint32_t>(256, 0x808080), false, true), 8192, 8192);
@@ -253,27 +282,48 @@ TEST_F(TextureFromFile, PicturesClaimingMoreThanTheirFilesHoldCostNoMemory) {
     files.push_back("BMP/claim" + std::to_string(i) + (i % 2 ? ".jpg" : ".png"));
     ASSERT_TRUE(WriteFile(files.back(), i % 2 ? jpeg : png));
   }
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    rusage before{}, after{};
-    getrusage(RUSAGE_SELF, &before);
-    for (const std::string& f : files) PrefetchImageFiles({f.c_str()});
-    int loaded = 0;
-    for (const std::string& f : files) {
-      Texture* tex = nullptr;
-      if (LoadText(f.c_str(), 0, 0, 0, &tex) == S_OK) ++loaded;
-      if (tex) tex->Release();
-    }
-    getrusage(RUSAGE_SELF, &after);
-    const long grownKb = after.ru_maxrss - before.ru_maxrss;
-    std::fprintf(stderr, "loaded %d of 10, peak grew by %ld KB\n", loaded, grownKb);
-    _exit(loaded == 0 && grownKb < 32 * 1024 ? 0 : 1);
+  const PictureRun run = TakePicturesInAProgramOfItsOwn(files, dir_);
+  EXPECT_EQ(run.loaded, 0) << run.output;
+  EXPECT_GE(run.grownKb, 0) << run.output;
+  EXPECT_LT(run.grownKb, 32 * 1024) << run.output;
+  for (const std::string& f : files) EXPECT_EQ(run.LinesNaming(f).size(), 1u) << f << "\n" << run.output;
+}
+
+// Small files whose chunks or markers claim more than they hold, in place of the title's pictures: each is
+// refused, in one line naming the claim, before anything is set aside for it (a 44-byte PNG whose text
+// chunk claimed 2 GB cost 2.5 GB).
+TEST_F(TextureFromFile, ChunksAndMarkersClaimingMoreThanTheirFilesHoldCostNoMemory) {
+  const Bytes png = WriteRgbaPng(2, 2, std::vector<uint32_t>(4, 0xFF336699));
+  const Bytes jpeg = WriteJpeg(16, 16, std::vector<uint32_t>(256, 0x808080), false);
+  const Bytes text = {'T', 'i', 't', 0};
+  struct Claim {
+    const char* file;
+    Bytes bytes;
+    const char* said;
+  };
+  const std::vector<Claim> claims = {
+      {"BMP/text.png", PngChunkClaiming(png, "tEXt", 0x7FFFFFFF, text), "PNG: the tEXt chunk claims 2147483647 bytes"},
+      {"BMP/ztext.png", PngChunkClaiming(png, "zTXt", 0x7FFFFFFF, text), "PNG: the zTXt chunk claims 2147483647 bytes"},
+      {"BMP/profile.png", PngChunkClaiming(png, "iCCP", 0x7FFFFFFF, text), "PNG: the iCCP chunk claims 2147483647 bytes"},
+      {"BMP/rows.png", PngChunkClaiming(png, "IDAT", 0x7FFFFFFF, text), "PNG: the IDAT chunk claims 2147483647 bytes"},
+      {"BMP/unknown.png", PngChunkClaiming(png, "prVt", 0x40000000, text), "PNG: the prVt chunk claims 1073741824 bytes"},
+      {"BMP/exif.jpg", JpegMarkerClaiming(jpeg, 0xE1, 0xFFFF), "JPEG: the APP1 marker claims 65535 bytes"},
+      {"BMP/comment.jpg", JpegMarkerClaiming(jpeg, 0xFE, 0xFFFF), "JPEG: the COM marker claims 65535 bytes"},
+  };
+  std::vector<std::string> files;
+  for (const Claim& c : claims) {
+    ASSERT_TRUE(WriteFile(c.file, c.bytes));
+    files.push_back(c.file);
   }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "a picture loaded, or the refusals cost memory (see the line above)";
+  const PictureRun run = TakePicturesInAProgramOfItsOwn(files, dir_);
+  EXPECT_EQ(run.loaded, 0) << run.output;
+  EXPECT_GE(run.grownKb, 0) << run.output;
+  EXPECT_LT(run.grownKb, 32 * 1024) << run.output;
+  for (const Claim& c : claims) {
+    const std::vector<std::string> lines = run.LinesNaming(c.file);
+    ASSERT_EQ(lines.size(), 1u) << c.file << "\n" << run.output;
+    EXPECT_NE(lines[0].find(c.said), std::string::npos) << lines[0];
+  }
 }
 
 TEST_F(TextureFromFile, MaterialTexturesAreStretchedWithMipmaps) {

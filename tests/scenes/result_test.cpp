@@ -2,6 +2,7 @@
 // its two files, and the phases from the fade-in to the hand-over to a new title scene.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -180,20 +181,67 @@ TEST_P(UnreadGrades, AVictoryNeverLosesTheOldBytes) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, UnreadGrades,
-    ::testing::Values(
-        UnreadCase{"grades after a byte-order mark", "\xEF\xBB\xBF" + Lines(kGrades), false,
-                   Lines(With(kGrades, 1, "1,2,"))},
-        UnreadCase{"grades with lf line ends", Lines(kGrades, "\n"), false, Lines(With(kGrades, 1, "1,2,"))},
-        UnreadCase{"a damaged third record", Lines(With(kGrades, 2, "1;0,")), true,
-                   Lines({"1,3,", "1,2,", "1,0,", "0,0,", "0,0,", "0,0,", "0,0,", "0,0,", "0,0,"})},
-        UnreadCase{"a grade that does not exist", Lines(With(kGrades, 4, "1,7,")), true,
-                   Lines(With(With(kGrades, 1, "1,2,"), 4, "1,7,"))},
-        UnreadCase{"a grade past 16 bits", Lines(With(kGrades, 3, "1,65540,")), true,
-                   Lines(With(With(kGrades, 1, "1,2,"), 3, "1,4,"))},
-        UnreadCase{"a tenth record", Lines(kGrades) + "1,4,\r\n", true, Lines(With(kGrades, 1, "1,2,"))},
-        UnreadCase{"an empty file", "", true, Lines(With(kNoGrades, 1, "1,2,"))}));
+// A record that did not read whole is written as none: its bytes are in the copy.
+const std::vector<UnreadCase> kUnreadCases = {
+    UnreadCase{"grades after a byte-order mark", "\xEF\xBB\xBF" + Lines(kGrades), false, Lines(With(kGrades, 1, "1,2,"))},
+    UnreadCase{"grades with lf line ends", Lines(kGrades, "\n"), false, Lines(With(kGrades, 1, "1,2,"))},
+    UnreadCase{"a damaged third record", Lines(With(kGrades, 2, "1;0,")), true,
+               Lines({"1,3,", "1,2,", "0,0,", "0,0,", "0,0,", "0,0,", "0,0,", "0,0,", "0,0,"})},
+    UnreadCase{"a grade that does not exist", Lines(With(kGrades, 4, "1,7,")), true, Lines(With(kGrades, 1, "1,2,"))},
+    UnreadCase{"a grade of 32767", Lines(With(kGrades, 4, "1,32767,")), true, Lines(With(kGrades, 1, "1,2,"))},
+    UnreadCase{"no grade and no record", Lines(With(kGrades, 4, "7,9,")), true, Lines(With(kGrades, 1, "1,2,"))},
+    UnreadCase{"a grade past 16 bits", Lines(With(kGrades, 3, "1,65540,")), true,
+               Lines(With(With(kGrades, 1, "1,2,"), 3, "0,0,"))},
+    UnreadCase{"a grade of 2147483648", Lines(With(kGrades, 3, "1,2147483648,")), true,
+               Lines(With(With(kGrades, 1, "1,2,"), 3, "0,0,"))},
+    UnreadCase{"a Clear of 4294967297", Lines(With(kGrades, 3, "4294967297,4,")), true,
+               Lines(With(With(kGrades, 1, "1,2,"), 3, "0,0,"))},
+    UnreadCase{"cut after the fourth Clear", Lines(kGrades).substr(0, 20), true,
+               Lines({"1,3,", "1,2,", "0,0,", "0,0,", "0,0,", "0,0,", "0,0,", "0,0,", "0,0,"})},
+    UnreadCase{"a tenth record", Lines(kGrades) + "1,4,\r\n", true, Lines(With(kGrades, 1, "1,2,"))},
+    UnreadCase{"an empty file", "", true, Lines(With(kNoGrades, 1, "1,2,"))}};
+
+INSTANTIATE_TEST_SUITE_P(Files, UnreadGrades, ::testing::ValuesIn(kUnreadCases));
+
+// Whatever a victory is given, the file it leaves reads whole and holds every grade that read before, and
+// what it copies aside is copied once: the victories after it find nothing new to keep. (A file written
+// back as it was read never read whole, and every victory kept one more copy until 999 stopped them all.)
+TEST_F(ResultScene, AVictoryLeavesAFileThatReadsWholeAndKeepsAtMostOneCopy) {
+  std::vector<std::pair<std::string, std::string>> files;  // name, bytes
+  for (const UnreadCase& c : kUnreadCases) files.emplace_back(c.label, c.before);
+  const std::filesystem::path corpus = std::filesystem::path(KALDO_SOURCE_DIR) / "tests/fixtures/fuzz/score";
+  for (const auto& e : std::filesystem::directory_iterator(corpus))
+    files.emplace_back(e.path().filename().string(), TempDataDir::Read(e.path().string()));
+  ASSERT_GT(files.size(), kUnreadCases.size());
+  for (const auto& [name, bytes] : files) {
+    SCOPED_TRACE(name);
+    for (const auto& e : std::filesystem::directory_iterator("DATA"))
+      if (e.path().filename().string().rfind("Score.data.", 0) == 0) std::filesystem::remove(e.path());
+    TempDataDir::Write("DATA/Score.data", bytes);
+    SCORE before[kScoreRecords];
+    ParseScoreTable(bytes, before);
+    for (int victory = 0; victory < 3; ++victory) {
+      if (auto* r = dynamic_cast<Result*>(App.lpScene)) r->End();
+      delete App.lpScene;
+      App.lpScene = nullptr;
+      Make(33, 600, 2, 1);  // a grade of 2 on normal (record 2)
+      SCORE after[kScoreRecords];
+      ScoreReadStatus status;
+      ASSERT_TRUE(ReadScoreTable(kScorePath, after, &status));
+      EXPECT_TRUE(status.whole) << "victory " << victory << ": " << status.reason;
+      for (int k = 0; k < kScoreRecords; ++k) {
+        if (before[k].Clear != 1) continue;
+        EXPECT_EQ(after[k].Clear, 1) << "record " << k + 1;
+        EXPECT_GE(after[k].Rank, before[k].Rank) << "record " << k + 1;
+      }
+      int copies = 0;
+      for (const auto& e : std::filesystem::directory_iterator("DATA"))
+        if (e.path().filename().string().rfind("Score.data.unread", 0) == 0) ++copies;
+      EXPECT_LE(copies, 1) << "victory " << victory;
+    }
+    EXPECT_EQ(PendingQuitCode(), -1);
+  }
+}
 
 // Earlier kept copies are never written over, and the new file, which reads whole, needs none at the next
 // victory.

@@ -90,7 +90,7 @@ class ParseScore : public ::testing::TestWithParam<ParseCase> {};
 TEST_P(ParseScore, NineRecordsAndNothingElse) {
   const ParseCase& c = GetParam();
   SCORE table[kScoreRecords];
-  std::memset(table, 0, sizeof table);
+  std::memset(table, 0x5A, sizeof table);  // every record is written, read or not
   ParseScoreTable(c.bytes, table);
   for (int k = 0; k < kScoreRecords; ++k) {
     EXPECT_EQ(table[k].Clear, c.records[k].first) << c.label << " record " << k;
@@ -110,9 +110,15 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"empty file", "", R(9, {0, 0})},
         ParseCase{"a bad number stops the reading", "1,3,\r\nx,2,\r\n1,4,\r\n",
                   R{{1, 3}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}}},
-        ParseCase{"a number without its comma is kept", "1,3,\r\n1 ,2,\r\n",
-                  R{{1, 3}, {1, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}}},
-        ParseCase{"numbers keep their low 16 bits", "70000,-1,\r\n", R{{4464, -1}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}}},
+        ParseCase{"a Clear cut from its Rank is no grade", "1,3,\r\n1 ,2,\r\n",
+                  R{{1, 3}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}}},
+        ParseCase{"a file cut after a Clear", "1,3,\r\n1,", R{{1, 3}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}}},
+        ParseCase{"numbers that are no grade give none, and the reading goes on",
+                  "70000,-1,\r\n1,32767,\r\n7,9,\r\n1,65539,\r\n1,2,\r\n",
+                  R{{0, 0}, {0, 0}, {0, 0}, {0, 0}, {1, 2}, {0, 0}, {0, 0}, {0, 0}, {0, 0}}},
+        ParseCase{"numbers beyond 32 bits are checked before they are narrowed",
+                  "4294967297,3,\r\n1,2147483648,\r\n-4294967295,1,\r\n1,4,\r\n",
+                  R{{0, 0}, {0, 0}, {0, 0}, {1, 4}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}}},
         ParseCase{"a tenth record is not read", NineLines({"1,1,", "1,1,", "1,1,", "1,1,", "1,1,", "1,1,", "1,1,", "1,1,", "1,1,"}) + "9,9,\r\n",
                   R(9, {1, 1})}));
 
@@ -188,6 +194,11 @@ INSTANTIATE_TEST_SUITE_P(
         WholeCase{"Rank 5", "1,5,\r\n" + kGrades, "record 1 holds Clear 1, Rank 5, which is no grade"},
         WholeCase{"Rank -1", "0,-1,\r\n" + kGrades, "record 1 holds Clear 0, Rank -1, which is no grade"},
         WholeCase{"65536 is not 0", "65536,0,\r\n" + kGrades, "record 1 holds Clear 65536, Rank 0, which is no grade"},
+        WholeCase{"4294967297 is not 1", "4294967297,3,\r\n" + kGrades,
+                  "record 1 holds a number beyond 32 bits, which is no grade"},
+        WholeCase{"a Rank of 2147483648", "1,4,\r\n1,2147483648,\r\n" + kGrades,
+                  "record 2 holds a number beyond 32 bits, which is no grade"},
+        WholeCase{"cut after a Clear", "1,4,\r\n1,", "record 2 cannot be read"},
         WholeCase{"a tenth record", kGrades + "1,4,\r\n", "there is more after the ninth record"},
         WholeCase{"a word after the records", kGrades + "end", "there is more after the ninth record"}));
 

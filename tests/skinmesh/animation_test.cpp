@@ -1,5 +1,5 @@
 // Animation playback: end updates and frame numbers from the model's own clock, holding, looping, and the
-// requests a model ignores.
+// sets a model does not hold.
 #include "skinmesh_test_util.h"
 
 namespace {
@@ -138,15 +138,32 @@ TEST_F(AnimationTest, SelectingThePlayingSetAgainRestartsIt) {
   EXPECT_NEAR(A1Z(), 4 * kStep, 1e-5);  // track back at its start, then one step
 }
 
-TEST_F(AnimationTest, SetIndexBeyondTheSetsIsIgnored) {
-  model->SelectAnimetion(ANIM_WALK, PLAY_ONCE_HOLD);
-  for (int n = 0; n < 3; ++n) Update();
-  for (DWORD bad : {5u, 6u, 0xFFFFFFFFu}) model->SelectAnimetion(bad, PLAY_ONCE_BACK);
-  EXPECT_EQ(model->AnimeType, PLAY_ONCE_HOLD);
-  EXPECT_EQ(model->AnimePeriod, 1.0);
-  EXPECT_EQ(TrackSet(), Set(ANIM_WALK));
-  Update();
-  EXPECT_EQ(frame, 3);  // the previous play goes on
+// A set the model does not hold plays as a set of period 0 on the track's last set: the battle waits for
+// the end of a play-once set, which must come.
+TEST_F(AnimationTest, SetBeyondTheSetsPlaysAsOneOfNoLength) {
+  for (DWORD bad : {5u, 6u, 0xFFFFFFFFu}) {
+    SCOPED_TRACE(bad);
+    model->SelectAnimetion(ANIM_WALK, PLAY_ONCE_HOLD);
+    for (int n = 0; n < 3; ++n) Update();
+    model->SelectAnimetion(bad, PLAY_ONCE_BACK);
+    EXPECT_EQ(model->AnimeType, PLAY_ONCE_BACK);
+    EXPECT_EQ(model->AnimePeriod, 0.0);
+    EXPECT_EQ(TrackSet(), Set(ANIM_WALK));  // the track keeps what it had
+    Update();
+    EXPECT_TRUE(flag);  // ended at its first update, back on set 0
+    EXPECT_EQ(frame, 0);
+    EXPECT_EQ(model->AnimeType, PLAY_LOOP);
+    EXPECT_EQ(TrackSet(), Set(ANIM_STAND));
+
+    model->SelectAnimetion(bad, PLAY_ONCE_HOLD);
+    const double time = model->pAnimeController->GetTime();
+    for (int n = 0; n < 3; ++n) {
+      Update();
+      EXPECT_TRUE(flag);  // held from the first update, without advancing
+      EXPECT_EQ(frame, 0);
+    }
+    EXPECT_EQ(model->pAnimeController->GetTime(), time);
+  }
 }
 
 TEST_F(AnimationTest, UnknownPlayTypeAdvancesNothing) {
@@ -159,17 +176,27 @@ TEST_F(AnimationTest, UnknownPlayTypeAdvancesNothing) {
   EXPECT_EQ(model->pAnimeController->GetTime(), time);
 }
 
-TEST_F(SkinMeshTest, ModelWithoutControllerOnlyReports) {
+// Without a controller every set is one the model does not hold: a play-once request ends at the next
+// update, and the loop on set 0 it goes back to never ends.
+TEST_F(SkinMeshTest, ModelWithoutControllerEndsEveryPlayAtOnce) {
   for (const char* fixture : {"skin_static.x", "skin_does_not_exist.x"}) {
+    SCOPED_TRACE(fixture);
     Load(fixture);
     ASSERT_EQ(model->pAnimeController, nullptr);
     model->SelectAnimetion(ANIM_ATTACK, PLAY_ONCE_BACK);
-    EXPECT_EQ(model->AnimeType, PLAY_LOOP);
+    EXPECT_EQ(model->AnimeType, PLAY_ONCE_BACK);
     bool flag = false;
     int frame = -1;
-    for (int n = 0; n < 3; ++n) model->UpdateAnimetion(kStep, &flag, &frame);
-    EXPECT_FALSE(flag);
+    model->UpdateAnimetion(kStep, &flag, &frame);
+    EXPECT_TRUE(flag);
     EXPECT_EQ(frame, 0);
+    EXPECT_EQ(model->AnimeType, PLAY_LOOP);
+    for (int n = 0; n < 3; ++n) {
+      flag = false;
+      model->UpdateAnimetion(kStep, &flag, &frame);
+      EXPECT_FALSE(flag);
+      EXPECT_EQ(frame, 0);
+    }
   }
 }
 

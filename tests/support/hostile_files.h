@@ -1,6 +1,7 @@
 // Things that are not the file a reader expects, put in its place: a named pipe with no writer (whose
 // open or read would wait for ever), a link to /dev/zero (endless), a folder, and a sparse file far larger
-// than any the game reads (costs no disk). Each reader must refuse all of them at once, naming what it is.
+// than any the game reads (costs no disk). Each reader must refuse all of them at once, naming what it is;
+// put at a name a writer makes for itself (a temporary file), none may be opened or written through.
 #pragma once
 #include <fcntl.h>
 #include <sys/stat.h>
