@@ -55,7 +55,7 @@ bool Battle::InitSkildataLoad(CHARDATA_2* data) {
   DataReader reader;
   if (!OpenRequired(&reader, kSkillDataPath, "skill tables")) return false;
   if (!ReadSkillTable(reader, data->Name, lpSkill, count)) {
-    LogFailure("skill tables", kSkillDataPath, "no skills for \"" + SjisToUtf8(data->Name) + "\"");
+    LogFailure("skill tables", kSkillDataPath, std::string("no skills for \"") + SjisToUtf8(data->Name) + "\"");
     return false;
   }
   return true;
@@ -105,7 +105,8 @@ bool Battle::CheckSkillData() const {
       if (!CheckSkillNumbers(s, unit.Name, &skillProblem) || !areaProblem.empty()) continue;
       const std::string_view areaName(s.AreaName, strnlen(s.AreaName, sizeof s.AreaName));
       if (!CheckAttackArea(areas, areaName, &areaProblem)) {
-        areaProblem += " (for the skill \"" + SjisToUtf8(std::string_view(s.Name, strnlen(s.Name, sizeof s.Name))) +
+        areaProblem += std::string(" (for the skill \"") +
+                       SjisToUtf8(std::string_view(s.Name, strnlen(s.Name, sizeof s.Name))) +
                        "\" of \"" + name + "\")";
       }
     }
@@ -142,7 +143,7 @@ bool Battle::CheckEffectData() const {
       CopyDataField(skill, sizeof skill, table[k].Name);
       DataReader found = cues;
       if (missing.empty() && !(found.FindKey(unit.Name) && found.FindKey(skill)))
-        missing = "no cues for the skill \"" + SjisToUtf8(skill) + "\" of \"" + SjisToUtf8(unit.Name) +
+        missing = std::string("no cues for the skill \"") + SjisToUtf8(skill) + "\" of \"" + SjisToUtf8(unit.Name) +
                   "\": its action shows no effects";
       CheckEffectCues(cues, unit.Name, skill, &problem);
     }

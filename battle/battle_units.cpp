@@ -25,9 +25,9 @@ bool Battle::InitChardataLoad(CHARDATA_2* data, int CharM) {
     if (!reader.Open(kCharDataPath)) {
       why = "cannot be opened";
     } else if (!ReadCharRecord(reader, unit.Name, &unit, modelPath, &whole)) {
-      why = "no unit \"" + SjisToUtf8(unit.Name) + "\"";
+      why = std::string("no unit \"") + SjisToUtf8(unit.Name) + "\"";
     } else if (!whole) {
-      why = "the record of \"" + SjisToUtf8(unit.Name) + "\" cannot be read whole";
+      why = std::string("the record of \"") + SjisToUtf8(unit.Name) + "\" cannot be read whole";
     } else {
       CheckUnitNumbers(unit, &why);
     }

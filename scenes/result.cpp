@@ -51,7 +51,8 @@ Result::Result(CApp* app, int16_t tarn, int damage, int16_t loss, int16_t stage,
     LogFailure("reference values", kResultPath, "cannot be opened");
     PostQuitMessage(1);
   } else if (!haveReferences) {
-    LogFailure("reference values", kResultPath, "none for stage " + std::to_string(stage) + ", difficulty " + std::to_string(mode));
+    LogFailure("reference values", kResultPath,
+               std::string("none for stage ") + std::to_string(stage) + ", difficulty " + std::to_string(mode));
   }
   Rank = GradeBattle(Tarn, Damage, Loss, refTurns, refDamage);
   // A grade measured against missing references means nothing: it is shown but never recorded.

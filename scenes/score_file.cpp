@@ -23,7 +23,7 @@ void ReadRecords(DataReader& r, SCORE table[kScoreRecords], ScoreReadStatus* sta
     table[k].Clear = Low16(clear);
     table[k].Rank = Low16(rank);
     if (!why.empty()) continue;
-    const std::string record = "record " + std::to_string(k + 1);
+    const std::string record = std::string("record ") + std::to_string(k + 1);
     if (!read) {
       why = record + " cannot be read";
     } else if ((clear != 0 && clear != 1) || rank < 0 || rank > 4) {

@@ -163,7 +163,7 @@ std::string CopyGameFileAside(std::string_view gamePath, std::string_view suffix
   std::string chosen;
   int out = -1;
   for (int n = 1; n <= 999 && out < 0; ++n) {
-    chosen = std::string(suffix) + (n == 1 ? "" : "-" + std::to_string(n));
+    chosen = n == 1 ? std::string(suffix) : std::string(suffix) + "-" + std::to_string(n);
     out = ::open((from + chosen).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (out < 0 && errno != EEXIST) break;
   }
