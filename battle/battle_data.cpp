@@ -17,7 +17,7 @@ namespace {
 bool OpenRequired(DataReader* reader, const char* path, const char* what) {
   std::string why;
   if (reader->Open(path, &why)) return true;
-  LogFailure(what, path, "cannot be opened: " + why);
+  LogFailure(what, path, why);
   return false;
 }
 
@@ -64,16 +64,17 @@ bool Battle::InitSkildataLoad(CHARDATA_2* data) {
 namespace {
 
 // Opens a file the battle can do without. Missing, or holding nothing but white space (read as it is, it
-// would only say that each key is missing), it is logged with what the battle does instead: false then.
+// would only say that each key is missing), it is logged with why and what the battle does instead: false then.
 bool OpenPresent(DataReader* reader, const char* path, const char* what, const char* instead) {
-  if (!reader->Open(path)) {
-    LogFailure(what, path, std::string("cannot be opened: ") + instead);
+  std::string why;
+  if (!reader->Open(path, &why)) {
+    LogFailure(what, path, why + "; " + instead);
     return false;
   }
   DataReader probe = *reader;
   std::string token;
   if (!probe.Token(&token)) {
-    LogFailure(what, path, std::string("is empty: ") + instead);
+    LogFailure(what, path, std::string("is empty; ") + instead);
     return false;
   }
   return true;

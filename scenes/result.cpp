@@ -46,9 +46,10 @@ Result::Result(CApp* app, int16_t tarn, int damage, int16_t loss, int16_t stage,
 
   int refTurns = 0, refDamage = 0;
   bool opened = false;
-  const bool haveReferences = ReadReferences(kResultPath, stage, mode, &refTurns, &refDamage, &opened);
+  std::string whyNotOpened;
+  const bool haveReferences = ReadReferences(kResultPath, stage, mode, &refTurns, &refDamage, &opened, &whyNotOpened);
   if (!opened) {
-    LogFailure("reference values", kResultPath, "cannot be opened");
+    LogFailure("reference values", kResultPath, whyNotOpened);
     PostQuitMessage(1);
   } else if (!haveReferences) {
     LogFailure("reference values", kResultPath,

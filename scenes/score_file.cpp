@@ -98,11 +98,12 @@ bool WriteScoreTable(const char* path, const SCORE table[kScoreRecords], bool ke
   return false;
 }
 
-bool ReadReferences(const char* path, int stage, int mode, int* turns, int* damage, bool* opened) {
+bool ReadReferences(const char* path, int stage, int mode, int* turns, int* damage, bool* opened,
+                    std::string* whyNotOpened) {
   *turns = 0;
   *damage = 0;
   DataReader r;
-  *opened = r.Open(path);
+  *opened = r.Open(path, whyNotOpened);
   if (!*opened || stage < 0 || stage > 2 || mode < 0 || mode > 2) return false;
   if (!r.FindKey(kStageKeys[stage]) || !r.FindKey(kModeKeys[mode])) return false;
   r.SkipLine(100);
