@@ -1,4 +1,5 @@
-// The scripts around the build: what scripts/setup.sh asks apt for and how.
+// The scripts around the build: what scripts/setup.sh asks apt for and how, and the figures that
+// scripts/check-fresh-debian.sh's summary takes from each command's log (scripts/log-counts.sh).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -60,5 +61,57 @@ TEST_P(SetupScript, InstallsThroughSudoWithoutQuestionsAndAsksForLameOnlyToTest)
 
 INSTANTIATE_TEST_SUITE_P(Purposes, SetupScript, ::testing::Values(SetupCase{"play", false}, SetupCase{"test", true}),
                          [](const ::testing::TestParamInfo<SetupCase>& info) { return info.param.purpose; });
+
+struct LogCase {
+  const char* name;
+  std::string log;
+  std::string figures;
+};
+void PrintTo(const LogCase& c, std::ostream* os) { *os << c.name; }
+
+class LogCounts : public ::testing::TestWithParam<LogCase> {};
+
+TEST_P(LogCounts, GiveTheTestsPassedTheCompilerWarningsAndTheFuzzFindings) {
+  TempDir dir("kaldo_log_counts");
+  const fs::path log = dir.Path() / "step.log";
+  WriteFile(log, GetParam().log);
+  const ChildResult run =
+      RunChild({"/bin/bash", std::string(KALDO_SOURCE_DIR) + "/scripts/log-counts.sh", log.string()});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.output, "tests passed: " + GetParam().figures + "\n");
+}
+
+const std::string kBuild =
+    "[1/3] Building CXX object platform/CMakeFiles/kx_core.dir/core/file.cpp.o\n"
+    "In file included from /usr/include/c++/12/string:40,\n"
+    "/usr/include/c++/12/bits/char_traits.h:431:56: warning: 'void* __builtin_memcpy' may overlap [-Wrestrict]\n"
+    "  431 |         return static_cast<char_type*>(__builtin_memcpy(__s1, __s2, __n));\n"
+    "[2/3] Building CXX object shell/CMakeFiles/kaldo.dir/main.cpp.o\n"
+    "shell/main.cpp:12:7: warning: unused variable 'x' [-Wunused-variable]\n"
+    "/usr/bin/ld: warning: creating DT_TEXTREL in a PIE\n"
+    "[3/3] Linking CXX executable shell/kaldo\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Logs, LogCounts,
+    ::testing::Values(
+        LogCase{"RunWithoutWarnings", "[1/1] Linking CXX executable shell/kaldo\nkaldo: a game line, no warning: x\n",
+                "-, compiler warnings: 0, fuzz findings: -"},
+        LogCase{"BuildWithWarnings", kBuild, "-, compiler warnings: 3, fuzz findings: -"},
+        LogCase{"TestsAllPassed",
+                kBuild + "100% tests passed, 0 tests failed out of 812\n\nLabel Time Summary:\nbench = 9.1 sec\n",
+                "812/812, compiler warnings: 3, fuzz findings: -"},
+        LogCase{"TestsSomeFailed",
+                "99% tests passed, 1 test failed out of 812\n\nThe following tests FAILED:\n  17 - A.B (Failed)\n",
+                "811/812, compiler warnings: 0, fuzz findings: -"},
+        LogCase{"FuzzTable",
+                "fuzz_image: 10000 runs (log: build-fuzz/logs/image.log)\n\n"
+                "| target | executions | coverage (cov / ft) | corpus | findings | slow inputs |\n"
+                "|---|---|---|---|---|---|\n"
+                "| fuzz_image | 10000 | 812 / 2230 | 301/95Kb | 2 | 1 |\n"
+                "| fuzz_score | 10000 | 90 / 200 | 40/2Kb | 0 | 0 |\n\n"
+                "| fuzz_image format | inputs | passed over (huge) | decoded |\n|---|---|---|---|\n"
+                "| png | 40 | 0 | 12 |\n",
+                "-, compiler warnings: 0, fuzz findings: 2 in 2 targets"}),
+    [](const ::testing::TestParamInfo<LogCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
