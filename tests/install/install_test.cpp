@@ -173,8 +173,12 @@ TEST_P(InstalledGameInAReadOnlyFolder, StartsWhenAllIsInPlaceAndOtherwiseNamesWh
   const fs::path base = player.Path() / "xdg data", folder = base / "kaldo";
   const std::map<std::string, std::optional<std::string>> env = {{"XDG_DATA_HOME", base.string()}};
   fs::create_directories(base);
-  if (c.startedBefore) ASSERT_EQ(Play(env).exitCode, 0);
-  if (c.gone) ASSERT_TRUE(fs::remove(folder / c.gone)) << c.gone;
+  if (c.startedBefore) {
+    ASSERT_EQ(Play(env).exitCode, 0);
+  }
+  if (c.gone) {
+    ASSERT_TRUE(fs::remove(folder / c.gone)) << c.gone;
+  }
   std::vector<fs::path> folders = {base};
   for (const fs::path& f : {folder, folder / "DATA"})
     if (fs::is_directory(f)) folders.push_back(f);
