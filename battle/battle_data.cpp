@@ -17,7 +17,7 @@ namespace {
 bool OpenRequired(DataReader* reader, const char* path, const char* what) {
   std::string why;
   if (reader->Open(path, &why)) return true;
-  LogFailure(what, path, "cannot be opened: " + why);
+  LogFailure(what, path, why);
   return false;
 }
 
@@ -55,7 +55,7 @@ bool Battle::InitSkildataLoad(CHARDATA_2* data) {
   DataReader reader;
   if (!OpenRequired(&reader, kSkillDataPath, "skill tables")) return false;
   if (!ReadSkillTable(reader, data->Name, lpSkill, count)) {
-    LogFailure("skill tables", kSkillDataPath, "no skills for \"" + SjisToUtf8(data->Name) + "\"");
+    LogFailure("skill tables", kSkillDataPath, std::string("no skills for \"") + SjisToUtf8(data->Name) + "\"");
     return false;
   }
   return true;
@@ -64,16 +64,17 @@ bool Battle::InitSkildataLoad(CHARDATA_2* data) {
 namespace {
 
 // Opens a file the battle can do without. Missing, or holding nothing but white space (read as it is, it
-// would only say that each key is missing), it is logged with what the battle does instead: false then.
+// would only say that each key is missing), it is logged with why and what the battle does instead: false then.
 bool OpenPresent(DataReader* reader, const char* path, const char* what, const char* instead) {
-  if (!reader->Open(path)) {
-    LogFailure(what, path, std::string("cannot be opened: ") + instead);
+  std::string why;
+  if (!reader->Open(path, &why)) {
+    LogFailure(what, path, why + "; " + instead);
     return false;
   }
   DataReader probe = *reader;
   std::string token;
   if (!probe.Token(&token)) {
-    LogFailure(what, path, std::string("is empty: ") + instead);
+    LogFailure(what, path, std::string("is empty; ") + instead);
     return false;
   }
   return true;
@@ -105,7 +106,8 @@ bool Battle::CheckSkillData() const {
       if (!CheckSkillNumbers(s, unit.Name, &skillProblem) || !areaProblem.empty()) continue;
       const std::string_view areaName(s.AreaName, strnlen(s.AreaName, sizeof s.AreaName));
       if (!CheckAttackArea(areas, areaName, &areaProblem)) {
-        areaProblem += " (for the skill \"" + SjisToUtf8(std::string_view(s.Name, strnlen(s.Name, sizeof s.Name))) +
+        areaProblem += std::string(" (for the skill \"") +
+                       SjisToUtf8(std::string_view(s.Name, strnlen(s.Name, sizeof s.Name))) +
                        "\" of \"" + name + "\")";
       }
     }
@@ -142,7 +144,7 @@ bool Battle::CheckEffectData() const {
       CopyDataField(skill, sizeof skill, table[k].Name);
       DataReader found = cues;
       if (missing.empty() && !(found.FindKey(unit.Name) && found.FindKey(skill)))
-        missing = "no cues for the skill \"" + SjisToUtf8(skill) + "\" of \"" + SjisToUtf8(unit.Name) +
+        missing = std::string("no cues for the skill \"") + SjisToUtf8(skill) + "\" of \"" + SjisToUtf8(unit.Name) +
                   "\": its action shows no effects";
       CheckEffectCues(cues, unit.Name, skill, &problem);
     }

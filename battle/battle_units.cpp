@@ -79,14 +79,15 @@ bool Battle::InitChardataLoad(CHARDATA_2* data, int CharM, bool* modelsPlay) {
     DataReader reader;
     bool whole = false;
     std::string why;
-    if (!reader.Open(kCharDataPath)) {
-      why = "cannot be opened";
-    } else if (!ReadCharRecord(reader, unit.Name, &unit, modelPath, &whole)) {
-      why = "no unit \"" + SjisToUtf8(unit.Name) + "\"";
-    } else if (!whole) {
-      why = "the record of \"" + SjisToUtf8(unit.Name) + "\" cannot be read whole";
-    } else {
-      CheckUnitNumbers(unit, &why);
+    // A file that cannot be read fills `why` itself.
+    if (reader.Open(kCharDataPath, &why)) {
+      if (!ReadCharRecord(reader, unit.Name, &unit, modelPath, &whole)) {
+        why = std::string("no unit \"") + SjisToUtf8(unit.Name) + "\"";
+      } else if (!whole) {
+        why = std::string("the record of \"") + SjisToUtf8(unit.Name) + "\" cannot be read whole";
+      } else {
+        CheckUnitNumbers(unit, &why);
+      }
     }
     if (problem.empty()) problem = why;
     // Every unit gets a model object, loaded or not, since the frame animates and draws every live unit.

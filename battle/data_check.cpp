@@ -68,7 +68,12 @@ constexpr NumberRange kTreeY{"y", -100.0, 100.0};
 constexpr NumberRange kTreeZ{"z", 0.0, 200.0};
 constexpr NumberRange kTreeW{"fourth value", -1000.0, 1000.0};  // read and ignored
 
-std::string Quoted(std::string_view sjis) { return "\"" + SjisToUtf8(sjis) + "\""; }
+std::string Quoted(std::string_view sjis) {
+  std::string quoted = "\"";
+  quoted += SjisToUtf8(sjis);
+  quoted += '"';
+  return quoted;
+}
 
 // A fixed text field, which may fill its whole size without a terminator.
 std::string Field(const char* field, size_t size) { return Quoted(std::string_view(field, strnlen(field, size))); }
@@ -104,12 +109,12 @@ class RecordCheck {
   bool ok_ = true;
 };
 
-std::string Index(const char* what, int64_t i) { return " " + std::string(what) + " " + std::to_string(i); }
+std::string Index(const char* what, int64_t i) { return std::string(" ") + what + " " + std::to_string(i); }
 
 }  // namespace
 
 bool CheckUnitNumbers(const CHARDATA_2& u, std::string* problem) {
-  RecordCheck c("the unit " + Field(u.Name, sizeof u.Name), problem);
+  RecordCheck c(std::string("the unit ") + Field(u.Name, sizeof u.Name), problem);
   c.Number(kUnitX, u.Pos.x).Number(kUnitY, u.Pos.y).Number(kUnitZ, u.Pos.z).Number(kUnitRot, u.Rot);
   c.Number(kUnitLevel, u.Level).Number(kUnitMaxHP, u.MaxHP).Number(kUnitMaxSP, u.MaxSP);
   c.Number(kUnitAT, u.AT).Number(kUnitDF, u.DF).Number(kUnitMAT, u.MAT).Number(kUnitMDF, u.MDF);
@@ -119,14 +124,14 @@ bool CheckUnitNumbers(const CHARDATA_2& u, std::string* problem) {
 }
 
 bool CheckSkillNumbers(const SKILL& s, std::string_view unitName, std::string* problem) {
-  RecordCheck c("the skill " + Field(s.Name, sizeof s.Name) + " of " + Quoted(unitName), problem);
+  RecordCheck c(std::string("the skill ") + Field(s.Name, sizeof s.Name) + " of " + Quoted(unitName), problem);
   c.Number(kSkillPower, s.Power).Number(kSkillCost, s.Cost).Number(kSkillAreaScale, s.AreaScale);
   c.Number(kSkillAtkType, s.AtkType).Number(kSkillInfoNum, s.InfoNum).Number(kSkillIconNo, s.IconNo);
   return c.Ok();
 }
 
 bool CheckAttackArea(DataReader r, std::string_view name, std::string* problem) {
-  RecordCheck c("the area " + Quoted(name), problem);
+  RecordCheck c(std::string("the area ") + Quoted(name), problem);
   if (!r.FindKey(name)) return c.Fail("it occurs nowhere").Ok();
   r.SkipLine(kActionLineSkip);
   r.SkipLine(kActionLineSkip);
@@ -139,7 +144,7 @@ bool CheckAttackArea(DataReader r, std::string_view name, std::string* problem) 
   for (int32_t q = 0; q < quads && c.Ok(); ++q) {
     for (int v = 0; v < 4; ++v) {
       for (const char* axis : kAxes) {
-        const std::string where = " " + std::to_string(v + 1) + axis + Index("of quad", q + 1);
+        const std::string where = std::string(" ") + std::to_string(v + 1) + axis + Index("of quad", q + 1);
         float p = 0.0f;
         c.Read(r.Float(&p, true), std::string(kAreaCorner.field) + where).Number(kAreaCorner, p, where);
       }
@@ -150,7 +155,7 @@ bool CheckAttackArea(DataReader r, std::string_view name, std::string* problem) 
 }
 
 bool CheckEffectCues(DataReader r, std::string_view unit, std::string_view skill, std::string* problem) {
-  RecordCheck c("the cues of " + Quoted(skill) + " of " + Quoted(unit), problem);
+  RecordCheck c(std::string("the cues of ") + Quoted(skill) + " of " + Quoted(unit), problem);
   DataReader head = r;
   if (!head.FindKey(unit) || !head.FindKey(skill)) return true;
   head.SkipLine(kActionLineSkip);
@@ -160,7 +165,7 @@ bool CheckEffectCues(DataReader r, std::string_view unit, std::string_view skill
   ATK atk;
   ReadEffectCues(r, unit, skill, &atk);
   if (atk.EffectPointNum != count) {
-    c.Fail("the count is " + std::to_string(count) + " but " + std::to_string(atk.EffectPointNum) +
+    c.Fail(std::string("the count is ") + std::to_string(count) + " but " + std::to_string(atk.EffectPointNum) +
            " cues can be read");
   }
   for (int i = 0; i < atk.EffectPointNum && c.Ok(); ++i) {
@@ -182,7 +187,7 @@ bool CheckMapNumbers(DataReader r, std::string* problem) {
   c.Read(r.Int(&m, false), "the cell count along x").Number(kMapCells, m, " along x");
   for (int32_t i = 0; i <= n && c.Ok(); ++i) {
     for (int32_t j = 0; j <= m && c.Ok(); ++j) {
-      const std::string where = " at x " + std::to_string(10 * j) + ", z " + std::to_string(10 * i);
+      const std::string where = std::string(" at x ") + std::to_string(10 * j) + ", z " + std::to_string(10 * i);
       float h = 0.0f;
       c.Read(r.Float(&h, true), std::string(kMapHeight.field) + where).Number(kMapHeight, h, where);
     }

@@ -44,12 +44,14 @@ Result::Result(CApp* app, int16_t tarn, int damage, int16_t loss, int16_t stage,
 
   int refTurns = 0, refDamage = 0;
   bool opened = false;
-  const bool haveReferences = ReadReferences(kResultPath, stage, mode, &refTurns, &refDamage, &opened);
+  std::string whyNotOpened;
+  const bool haveReferences = ReadReferences(kResultPath, stage, mode, &refTurns, &refDamage, &opened, &whyNotOpened);
   if (!opened) {
-    LogFailure("reference values", kResultPath, "cannot be opened");
+    LogFailure("reference values", kResultPath, whyNotOpened);
     PostQuitMessage(1);
   } else if (!haveReferences) {
-    LogFailure("reference values", kResultPath, "none for stage " + std::to_string(stage) + ", difficulty " + std::to_string(mode));
+    LogFailure("reference values", kResultPath,
+               std::string("none for stage ") + std::to_string(stage) + ", difficulty " + std::to_string(mode));
   }
   Rank = GradeBattle(Tarn, Damage, Loss, refTurns, refDamage);
   // A grade measured against missing references means nothing: it is shown but never recorded.

@@ -29,7 +29,7 @@ void ReadRecords(DataReader& r, SCORE table[kScoreRecords], ScoreReadStatus* sta
     const bool whole = read && clearFits && rankFits && IsRecord(clear, rank);
     table[k] = whole ? SCORE{static_cast<int16_t>(clear), static_cast<int16_t>(rank)} : SCORE{0, 0};
     if (!why.empty() || whole) continue;
-    const std::string record = "record " + std::to_string(k + 1);
+    const std::string record = std::string("record ") + std::to_string(k + 1);
     if (!read) {
       why = record + " cannot be read";
     } else if (!clearFits || !rankFits) {
@@ -112,11 +112,12 @@ bool WriteScoreTable(const char* path, const SCORE table[kScoreRecords], bool ke
   return false;
 }
 
-bool ReadReferences(const char* path, int stage, int mode, int* turns, int* damage, bool* opened) {
+bool ReadReferences(const char* path, int stage, int mode, int* turns, int* damage, bool* opened,
+                    std::string* whyNotOpened) {
   *turns = 0;
   *damage = 0;
   DataReader r;
-  *opened = r.Open(path);
+  *opened = r.Open(path, whyNotOpened);
   if (!*opened || stage < 0 || stage > 2 || mode < 0 || mode > 2) return false;
   if (!r.FindKey(kStageKeys[stage]) || !r.FindKey(kModeKeys[mode])) return false;
   r.SkipLine(100);

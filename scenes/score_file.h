@@ -52,8 +52,10 @@ using ScoreWriteFn = long (*)(int fd, const void* data, unsigned long size);
 void SetScoreWriteForTesting(ScoreWriteFn fn);  // null restores the default
 
 // Reference turns and damage of a stage and difficulty. False when the file cannot be opened (`opened`
-// false), or when a key or either number is missing (`opened` true); the references are then 0.
-bool ReadReferences(const char* path, int stage, int mode, int* turns, int* damage, bool* opened);
+// false, and *whyNotOpened, when given, says why), or when a key or either number is missing (`opened`
+// true); the references are then 0.
+bool ReadReferences(const char* path, int stage, int mode, int* turns, int* damage, bool* opened,
+                    std::string* whyNotOpened = nullptr);
 
 // Grade 0..4 of a figure against its reference: 4 within the reference, one less for each further fifth
 // of it (the step taken in single precision and truncated).

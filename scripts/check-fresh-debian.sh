@@ -3,7 +3,8 @@
 # minbase plus git), clones this checkout's HEAD into it for a user without sudo, and runs there
 #   ./run --quit-after 3000, ./test, CC=clang CXX=clang++ ./test, scripts/fuzz.sh 10000
 # each the way a newcomer would: as the user (which prints the apt-get line to run as root and stops when
-# something is missing), that exact line as root, then as the user again, which must succeed.
+# something is missing), that exact line as root, then as the user again, which must succeed. The summary
+# gives each command's tests passed, compiler warnings and fuzz findings (scripts/log-counts.sh).
 #   sudo scripts/check-fresh-debian.sh [mirror]
 # The mirror defaults to the host's apt source for bookworm. Needs root on the host (debootstrap, chroot,
 # mounts); everything happens under KALDO_CHECK_ROOT (default /tmp/kaldo-fresh), logs go to
@@ -32,6 +33,11 @@ mkdir -p "$logs"
 summary="$logs/summary.txt"
 : > "$summary"
 note() { echo "$*" | tee -a "$summary"; }
+# What a command's log counts (tests passed, compiler warnings, fuzz findings), then its last lines.
+figures() {
+  note "  $("$src/scripts/log-counts.sh" "$1")"
+  tail -4 "$1" | sed 's/^/    /' >> "$summary"
+}
 
 if [ ! -x "$dir/usr/bin/apt-get" ]; then
   start=$SECONDS
@@ -93,13 +99,14 @@ for step in "${steps[@]}"; do
   log="$logs/$step-1.log"
   start=$SECONDS
   if as_user "${env[@]}" "cd kaldo && $cmd" > "$log" 2>&1; then
-    note "$label: passed at once, $((SECONDS - start)) s (log: $log); its last lines:"
-    tail -4 "$log" | sed 's/^/    /' >> "$summary"
+    note "$label: passed at once, $((SECONDS - start)) s (log: $log)"
+    figures "$log"
     continue
   fi
   line=$(sed -n 's/^ *\(apt-get update && apt-get install .*\)$/\1/p' "$log")
   if [ -z "$line" ]; then
     note "$label: FAILED without asking for packages, $((SECONDS - start)) s (log: $log)"
+    figures "$log"
     status=1
     continue
   fi
@@ -111,12 +118,12 @@ for step in "${steps[@]}"; do
   log="$logs/$step-2.log"
   start=$SECONDS
   if as_user "${env[@]}" "cd kaldo && $cmd" > "$log" 2>&1; then
-    note "$label: passed, $((SECONDS - start)) s (log: $log); its last lines:"
+    note "$label: passed, $((SECONDS - start)) s (log: $log)"
   else
-    note "$label: FAILED, $((SECONDS - start)) s (log: $log); its last lines:"
+    note "$label: FAILED, $((SECONDS - start)) s (log: $log)"
     status=1
   fi
-  tail -4 "$log" | sed 's/^/    /' >> "$summary"
+  figures "$log"
 done
-echo "Summary, with each command's last lines: $summary"
+echo "Summary, with each command's figures and last lines: $summary"
 exit $status

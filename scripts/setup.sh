@@ -15,7 +15,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libsdl2-mixer-dev libfreetype-dev libfontconfig-dev libpng-dev libjpeg62-turbo-dev
   libgl-dev libegl-dev libgl1-mesa-dri libglx-mesa0
-  fonts-ipafont-gothic lame libmp3lame-dev
+  fonts-ipafont-gothic libmp3lame-dev
 )
 case "$purpose" in
   play)
@@ -24,7 +24,8 @@ case "$purpose" in
       packages+=(xvfb xauth)
     fi
     ;;
-  test) packages+=(zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev) ;;
+  # The lame program only makes MP3s for the audio tests; the generator links the library.
+  test) packages+=(zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev lame) ;;
   *) echo "usage: $0 play|test <build dir> [cmake options...]" >&2; exit 2 ;;
 esac
 # clang, when CC or CXX asks for it. Its sanitizer and libFuzzer runtimes are a package of their own that
@@ -40,6 +41,8 @@ if command -v dpkg-query > /dev/null; then
   done
   if ((${#missing[@]})); then
     install=(apt-get install -y --no-install-recommends "${missing[@]}")
+    # sudo resets the environment: the variable reaches apt only on the command that sudo runs.
+    noninteractive=(env DEBIAN_FRONTEND=noninteractive)
     if [ "$(id -u)" -eq 0 ]; then
       sudo_cmd=()
     elif command -v sudo > /dev/null; then
@@ -53,7 +56,7 @@ if command -v dpkg-query > /dev/null; then
     fi
     echo "Installing: ${missing[*]}"
     "${sudo_cmd[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" "${install[@]}" -qq
+    "${sudo_cmd[@]}" "${noninteractive[@]}" "${install[@]}" -qq
   fi
 else
   echo "Not a Debian system: install by hand the equivalents of ${packages[*]}"

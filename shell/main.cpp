@@ -16,6 +16,11 @@
 #include "shell/app.h"
 
 namespace {
+constexpr const char* kUsage = "usage: kaldo [--windowed] [--headless] [--quit-after MS] [--battle HHHH:M]";
+constexpr const char* kBattleForm =
+    "HHHH:M, H = 1 for each hero taking part and 0 for the others (at least one 1), M = difficulty 0, 1 or 2";
+constexpr const char* kQuitAfterForm = "MS, a whole number of milliseconds from 0 to 2147483647";
+
 bool ParseBattle(const char* text, BattleShortcut* shortcut) {
   // "HHHH:M"
   if (std::strlen(text) != 6 || text[4] != ':') return false;
@@ -26,6 +31,27 @@ bool ParseBattle(const char* text, BattleShortcut* shortcut) {
   if (text[5] < '0' || text[5] > '2') return false;
   shortcut->mode = text[5] - '0';
   return shortcut->charaS[0] || shortcut->charaS[1] || shortcut->charaS[2] || shortcut->charaS[3];
+}
+
+// Digits only: strtol would take "-5", " 5" or "5s" and wrap a long run of digits.
+bool ParseQuitAfter(const char* text, long* ms) {
+  long value = 0;
+  for (const char* c = text; *c; ++c) {
+    if (*c < '0' || *c > '9') return false;
+    value = value * 10 + (*c - '0');
+    if (value > 2147483647L) return false;
+  }
+  if (!*text) return false;
+  *ms = value;
+  return true;
+}
+
+// A known option without its value, or with one it cannot take: exit status 2, as for an unknown option.
+int BadValue(const char* option, const char* value, const char* form) {
+  LogFailure("command line", "",
+             value ? std::string("\"") + value + "\" is not a valid value for " + option + "; it takes " + form
+                   : std::string(option) + " needs a value: " + form);
+  return 2;
 }
 }  // namespace
 
@@ -40,15 +66,15 @@ int main(int argc, char** argv) {
     } else if (std::strcmp(argv[i], "--headless") == 0) {
       config.headless = true;
       config.fullscreen = false;
-    } else if (std::strcmp(argv[i], "--quit-after") == 0 && i + 1 < argc) {
-      quitAfterMs = std::strtol(argv[++i], nullptr, 10);
-    } else if (std::strcmp(argv[i], "--battle") == 0 && i + 1 < argc && ParseBattle(argv[i + 1], &shortcut)) {
+    } else if (std::strcmp(argv[i], "--quit-after") == 0) {
+      const char* value = i + 1 < argc ? argv[++i] : nullptr;
+      if (!value || !ParseQuitAfter(value, &quitAfterMs)) return BadValue("--quit-after", value, kQuitAfterForm);
+    } else if (std::strcmp(argv[i], "--battle") == 0) {
+      const char* value = i + 1 < argc ? argv[++i] : nullptr;
+      if (!value || !ParseBattle(value, &shortcut)) return BadValue("--battle", value, kBattleForm);
       directBattle = true;
-      ++i;
     } else {
-      LogFailure("command line", "",
-                 std::string("unknown option \"") + argv[i] +
-                     "\"; usage: kaldo [--windowed] [--headless] [--quit-after MS] [--battle HHHH:M]");
+      LogFailure("command line", "", std::string("unknown option \"") + argv[i] + "\"; " + kUsage);
       return 2;
     }
   }

@@ -97,7 +97,7 @@ void BM_GameFirstPicture(benchmark::State& state) {
     const int probeFd = fcntl(fds[1], F_DUPFD, 10);  // inherited by the program
     std::vector<std::string> env = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
                                     std::string("LD_PRELOAD=") + KALDO_FIRST_PICTURE_PROBE,
-                                    "KALDO_PROBE_FD=" + std::to_string(probeFd),
+                                    std::string("KALDO_PROBE_FD=") + std::to_string(probeFd),
                                     "ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0"};
     for (char** e = environ; *e; ++e) {
       const std::string v(*e);

@@ -198,7 +198,7 @@ std::string CopyGameFileAside(std::string_view gamePath, std::string_view suffix
   const std::string temp = from + std::string(suffix) + ".tmp";
   bool written = false;
   for (int n = 1; n <= 999 && why.empty(); ++n) {
-    const std::string chosen = std::string(suffix) + (n == 1 ? "" : "-" + std::to_string(n));
+    const std::string chosen = n == 1 ? std::string(suffix) : std::string(suffix) + "-" + std::to_string(n);
     // An earlier copy that holds the same bytes keeps them already: a file with no new damage is kept once.
     std::string held;
     if (ReadGameFile(from + chosen, limit, &held, nullptr) && held == bytes) {

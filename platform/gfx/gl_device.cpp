@@ -286,7 +286,12 @@ bool GLDevice::Init(void* sdlWindow) {
   glClearColor(0, 0, 0, 1);
   glClearDepth(1.0);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  sceneRing_ = RendererHasSceneRing(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
   return glGetError() == GL_NO_ERROR;
+}
+
+bool GLDevice::RendererHasSceneRing(const char* renderer) {
+  return renderer && std::strstr(renderer, "llvmpipe") != nullptr;
 }
 
 GLDevice::~GLDevice() {
@@ -297,8 +302,8 @@ GLDevice::~GLDevice() {
       if (fbo_) gl_->DeleteFramebuffers(1, &fbo_);
       if (colorRb_) gl_->DeleteRenderbuffers(1, &colorRb_);
       if (depthRb_) gl_->DeleteRenderbuffers(1, &depthRb_);
-      if (pulseFbo_) gl_->DeleteFramebuffers(1, &pulseFbo_);
-      if (pulseRb_) gl_->DeleteRenderbuffers(1, &pulseRb_);
+      if (sceneRingFbo_) gl_->DeleteFramebuffers(1, &sceneRingFbo_);
+      if (sceneRingRb_) gl_->DeleteRenderbuffers(1, &sceneRingRb_);
     }
     SDL_GL_MakeCurrent(static_cast<SDL_Window*>(window_), nullptr);
     SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
@@ -400,24 +405,30 @@ void GLDevice::ForgetTexture(Texture* texture) {
   if (MakeCurrent()) glDeleteTextures(1, &name);
 }
 
-// Mesa's software rasteriser hands each flush of work to a scene taken in turn from a ring (up to 64 in
-// the Mesa we run on; 16 flushes were found not to reach them all), and a scene keeps a reference to every
-// texture it drew until its turn comes again. A battle's first frame uploads its pictures and builds their
-// mip chains in dozens of flushes, reaching far into the ring, while the frames after it take turns among
-// a few; so the scenes of that burst keep the battle's pictures alive, deleted or not, until the next
-// battle's start (about 25 MB). As many flushes of a one-pixel clear as the ring can be long give every
-// scene its turn, and each lets go of what it held; the clears touch nothing the game draws.
+// A driver that draws on the graphics card frees a deleted texture's storage once the card is done with it;
+// only llvmpipe holds on to it for longer (TurnLlvmpipeSceneRing).
 void GLDevice::ReleaseFreedResources() {
+  if (sceneRing_) TurnLlvmpipeSceneRing();
+}
+
+// llvmpipe hands each flush of work to a scene taken in turn from a ring (up to 64 in the Mesa we run on;
+// 16 flushes were found not to reach them all), and a scene keeps a reference to every texture it drew
+// until its turn comes again. A battle's first frame uploads its pictures and builds their mip chains in
+// dozens of flushes, reaching far into the ring, while the frames after it take turns among a few; so the
+// scenes of that burst keep the battle's pictures alive, deleted or not, until the next battle's start
+// (about 25 MB). As many flushes of a one-pixel clear as the ring can be long give every scene its turn,
+// and each lets go of what it held; the clears touch nothing the game draws.
+void GLDevice::TurnLlvmpipeSceneRing() {
   constexpr int kDriverSceneRing = 64;
   if (!MakeCurrent()) return;
-  if (!pulseFbo_) {
-    gl_->GenRenderbuffers(1, &pulseRb_);
-    gl_->BindRenderbuffer(GL_RENDERBUFFER, pulseRb_);
+  if (!sceneRingFbo_) {
+    gl_->GenRenderbuffers(1, &sceneRingRb_);
+    gl_->BindRenderbuffer(GL_RENDERBUFFER, sceneRingRb_);
     gl_->RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 1, 1);
-    gl_->GenFramebuffers(1, &pulseFbo_);
+    gl_->GenFramebuffers(1, &sceneRingFbo_);
   }
-  gl_->BindFramebuffer(GL_FRAMEBUFFER, pulseFbo_);
-  gl_->FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, pulseRb_);
+  gl_->BindFramebuffer(GL_FRAMEBUFFER, sceneRingFbo_);
+  gl_->FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, sceneRingRb_);
   // Clearing an incomplete picture would only leave an error behind for the next draw's checks.
   if (gl_->CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
     gl_->BindFramebuffer(GL_FRAMEBUFFER, fbo_);

@@ -34,6 +34,9 @@ class GLDevice : public Device {
   // Sends the whole state block before every draw instead of the parts that differ from the last one sent.
   // The pictures are the same either way: tests compare the two, and it rules the diffing out of a fault.
   void SetSendEverything(bool everything) { sendEverything_ = everything; }
+  // Whether the driver of this GL_RENDERER string is llvmpipe (Mesa's software rasteriser, also under zink
+  // on lavapipe), whose ring of scenes keeps deleted textures alive until each scene has had its turn.
+  static bool RendererHasSceneRing(const char* renderer);
 
  protected:
   ~GLDevice() override;
@@ -125,6 +128,8 @@ class GLDevice : public Device {
   void SendMaterial(const GLState& next);
   void SendTexture(const GLState& next);
   void BindTexture(uint32_t name);
+  // Gives every scene of llvmpipe's ring a turn, so that none still holds a deleted texture.
+  void TurnLlvmpipeSceneRing();
   // Points the GL arrays at the draw's vertices (indexes stay valid: arrays start at vertex 0).
   void PointArrays(DWORD fvf, const uint8_t* vertices, UINT stride, const DrawPlan& plan);
 
@@ -132,7 +137,8 @@ class GLDevice : public Device {
   void* context_ = nullptr;  // SDL_GLContext
   GLFunctions* gl_ = nullptr;
   uint32_t fbo_ = 0, colorRb_ = 0, depthRb_ = 0;
-  uint32_t pulseFbo_ = 0, pulseRb_ = 0;  // a one-pixel picture, cleared only by ReleaseFreedResources
+  bool sceneRing_ = false;                    // the driver is llvmpipe (RendererHasSceneRing)
+  uint32_t sceneRingFbo_ = 0, sceneRingRb_ = 0;  // a one-pixel picture, cleared only by TurnLlvmpipeSceneRing
   int swapInterval_ = -1;
   bool sendEverything_ = false;
   // What earlier draws left in GL. The software rasteriser revalidates much of it whenever it is sent, even

@@ -177,7 +177,8 @@ bool DecodeBmp(const uint8_t* data, size_t size, Image* out, std::string* error)
   if (size < 14 + 40) return Fail(error, "BMP: file too short for its headers");
   const uint64_t offBits = Le32(data + 10);
   const uint32_t headerSize = Le32(data + 14);
-  if (headerSize < 40 || headerSize > 1024) return Fail(error, "BMP: unsupported header size " + std::to_string(headerSize));
+  if (headerSize < 40 || headerSize > 1024)
+    return Fail(error, std::string("BMP: unsupported header size ") + std::to_string(headerSize));
   if (14ull + headerSize > size) return Fail(error, "BMP: header runs past the end of the file");
   const uint8_t* h = data + 14;
   const int32_t width = static_cast<int32_t>(Le32(h + 4));
@@ -189,7 +190,7 @@ bool DecodeBmp(const uint8_t* data, size_t size, Image* out, std::string* error)
   if (compression == kBiRle8 || compression == kBiRle4)
     return Fail(error, "BMP: run-length compressed images are not supported");
   if (compression != kBiRgb && compression != kBiBitfields && compression != kBiAlphaBitfields)
-    return Fail(error, "BMP: unsupported compression " + std::to_string(compression));
+    return Fail(error, std::string("BMP: unsupported compression ") + std::to_string(compression));
   if (width <= 0 || rawHeight == 0 || rawHeight == INT32_MIN) return Fail(error, "BMP: bad image size");
   const bool topDown = rawHeight < 0;
   const uint32_t w = static_cast<uint32_t>(width);
@@ -199,7 +200,7 @@ bool DecodeBmp(const uint8_t* data, size_t size, Image* out, std::string* error)
   const bool bitfields = compression != kBiRgb;
   if (bitfields && bpp != 16 && bpp != 32) return Fail(error, "BMP: bit fields need 16 or 32 bits per pixel");
   if (!bitfields && bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)
-    return Fail(error, "BMP: unsupported bit depth " + std::to_string(bpp));
+    return Fail(error, std::string("BMP: unsupported bit depth ") + std::to_string(bpp));
 
   // Channel masks: inside a V2+ header, else right after a plain 40-byte header. A header long enough to
   // hold masks must hold every mask the compression asks for: the bytes after it are not masks.
@@ -211,7 +212,8 @@ bool DecodeBmp(const uint8_t* data, size_t size, Image* out, std::string* error)
     if (headerSize >= 52) {
       m = h + 40;
       const int held = headerSize >= 56 ? 4 : 3;
-      if (count > held) return Fail(error, "BMP: a " + std::to_string(headerSize) + "-byte header holds no alpha mask");
+      if (count > held)
+        return Fail(error, std::string("BMP: a ") + std::to_string(headerSize) + "-byte header holds no alpha mask");
       count = held;
     } else {
       m = data + tableEnd;

@@ -142,7 +142,8 @@ HRESULT D3DXCreateTextureFromFileExA(Device* device, const char* file, UINT widt
   Texture* tex = nullptr;
   HRESULT hr = device->CreateTexture(w, h, levels, alpha, std::move(texels), &tex);
   if (FAILED(hr) || !tex) {
-    LogFailure("picture", file, "the device cannot create a " + std::to_string(w) + " x " + std::to_string(h) + " texture");
+    LogFailure("picture", file,
+               std::string("the device cannot create a ") + std::to_string(w) + " x " + std::to_string(h) + " texture");
     return FAILED(hr) ? hr : E_FAIL;
   }
   if (exactOnDevice) tex->AllowDroppingTexels();

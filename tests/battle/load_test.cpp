@@ -141,8 +141,10 @@ TEST_F(Loading, SkillCheckNeedsEveryTableAndEveryAreaWhole) {
   const std::string otherUnit = "ノエラ\n#\n攻撃 1.0,0, arrow 1.0,0,0,1,4, 打つ。\n";
   const std::vector<Case> cases = {
       {"everything there", skills.c_str(), both.c_str(), {}},
-      {"no skill file", nullptr, both.c_str(), {"skill tables \"DATA/skillList.data\"", "cannot be opened"}},
-      {"no area file", skills.c_str(), nullptr, {"attack areas \"DATA/atk.data\"", "cannot be opened"}},
+      {"no skill file", nullptr, both.c_str(),
+       {"skill tables \"DATA/skillList.data\": cannot open: No such file or directory"}},
+      {"no area file", skills.c_str(), nullptr,
+       {"attack areas \"DATA/atk.data\": cannot open: No such file or directory"}},
       {"no section for the unit", otherUnit.c_str(), both.c_str(), {"DATA/skillList.data", SjisToUtf8("ミオ")}},
       {"table cut inside a record", cutTable.c_str(), both.c_str(), {"DATA/skillList.data", "read whole"}},
       {"an area named nowhere", skills.c_str(), noVolley.c_str(), {"DATA/atk.data", "volley", SjisToUtf8("狙撃")}},

@@ -14,6 +14,7 @@
 #include "battle/battle.h"
 #include "battle/run_state.h"
 #include "tests/support/direct_battle.h"
+#include "tests/support/hostile_files.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_data.h"
 #include "platform/audio/audio.h"
@@ -628,12 +629,16 @@ TEST_P(HandsOver, AfterThePresentWithTheOutcomeOfThatMoment) {
 INSTANTIATE_TEST_SUITE_P(Outcomes, HandsOver,
                          ::testing::Values(HandOverCase{NEXT_RESULT, "result"}, HandOverCase{NEXT_TITLE, "title"}));
 
-// The data files a battle is built from, removed or damaged as a careless copy or a failing disk would.
-enum class Damage { Removed, Emptied, CutInHalf, RandomBytes };
+// The data files a battle is built from, removed or damaged as a careless copy or a failing disk would, or
+// replaced by a named pipe.
+enum class Damage { Removed, Emptied, CutInHalf, RandomBytes, Piped };
 
 void DamageFile(const std::string& path, Damage how) {
-  if (how == Damage::Removed) {
+  if (how == Damage::Removed || how == Damage::Piped) {
     std::remove(path.c_str());
+    if (how == Damage::Piped) {
+      ASSERT_TRUE(MakeSpecialFile(SpecialFile::Pipe, path));
+    }
     return;
   }
   std::string bytes = TempDataDir::Read(path);
@@ -704,9 +709,19 @@ class DataCheck : public BattleFrame {
 struct DataFileCase {
   const char* path;
   Damage how;
-  bool playable;  // the harmless cases: a flat field, a battle without effects
+  bool playable;       // the harmless cases: a flat field, a battle without effects
+  const char* reason;  // what the one line that names the file says after the name
 };
-const char* const kDamageNames[] = {"Removed", "Emptied", "CutInHalf", "RandomBytes"};
+
+// What the failure log calls each file.
+std::string WhatItHolds(const std::string& path) {
+  if (path == "DATA/chardata000.data") return "unit records";
+  if (path == "DATA/skillList.data") return "skill tables";
+  if (path == "DATA/atk.data") return "attack areas";
+  if (path == "DATA/mdata.data") return "map";
+  return "effect cues";
+}
+const char* const kDamageNames[] = {"Removed", "Emptied", "CutInHalf", "RandomBytes", "Piped"};
 
 std::string DataFileCaseName(const ::testing::TestParamInfo<DataFileCase>& info) {
   std::string name = info.param.path + 5;  // without "DATA/"
@@ -717,37 +732,55 @@ void PrintTo(const DataFileCase& c, std::ostream* os) { *os << DataFileCaseName(
 
 class DataFiles : public DataCheck, public ::testing::WithParamInterface<DataFileCase> {};
 
-// However the file fails, the log says so in one line that names it, and says nothing else but the box.
+// However the file fails, the log says so in one line that names it and says why, once, and says nothing
+// else but the box.
 TEST_P(DataFiles, AMissingUnitSkillOrAreaEndsTheProgramWithAMessageAndStatus1) {
   TempDataDir dir;
   DamageFile(GetParam().path, GetParam().how);
   const Outcome out = StartAndRefuseOrPlay();
   EXPECT_EQ(out.playable, GetParam().playable);
-  EXPECT_EQ(out.Naming(GetParam().path).size(), 1u) << out.Text();
+  const std::string path = GetParam().path;
+  const std::string line =
+      std::string("kaldo: ") + WhatItHolds(path) + " \"" + path + "\": " + SjisToUtf8(GetParam().reason);
+  EXPECT_EQ(out.Naming(path), std::vector<std::string>{line}) << out.Text();
   EXPECT_EQ(out.lines.size(), GetParam().playable ? 1u : 2u) << out.Text();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     DamagedData, DataFiles,
-    ::testing::Values(DataFileCase{"DATA/chardata000.data", Damage::Removed, false},
-                      DataFileCase{"DATA/chardata000.data", Damage::Emptied, false},
-                      DataFileCase{"DATA/chardata000.data", Damage::CutInHalf, false},
-                      DataFileCase{"DATA/chardata000.data", Damage::RandomBytes, false},
-                      DataFileCase{"DATA/skillList.data", Damage::Removed, false},
-                      DataFileCase{"DATA/skillList.data", Damage::Emptied, false},
-                      DataFileCase{"DATA/skillList.data", Damage::CutInHalf, false},
-                      DataFileCase{"DATA/skillList.data", Damage::RandomBytes, false},
-                      DataFileCase{"DATA/atk.data", Damage::Removed, false},
-                      DataFileCase{"DATA/atk.data", Damage::Emptied, false},
-                      DataFileCase{"DATA/atk.data", Damage::CutInHalf, false},
-                      DataFileCase{"DATA/atk.data", Damage::RandomBytes, false},
-                      DataFileCase{"DATA/mdata.data", Damage::Removed, true},
-                      DataFileCase{"DATA/mdata.data", Damage::Emptied, true},
-                      DataFileCase{"DATA/mdata.data", Damage::CutInHalf, false},
-                      DataFileCase{"DATA/mdata.data", Damage::RandomBytes, false},
-                      DataFileCase{"DATA/effect.data", Damage::Removed, true},
-                      DataFileCase{"DATA/effect.data", Damage::Emptied, true},
-                      DataFileCase{"DATA/effect.data", Damage::CutInHalf, false}),
+    ::testing::Values(
+        DataFileCase{"DATA/chardata000.data", Damage::Removed, false, "cannot open: No such file or directory"},
+        DataFileCase{"DATA/chardata000.data", Damage::Emptied, false, "no unit \"ガルデン\""},
+        DataFileCase{"DATA/chardata000.data", Damage::CutInHalf, false, "no unit \"桃スライム\""},
+        DataFileCase{"DATA/chardata000.data", Damage::RandomBytes, false, "no unit \"ガルデン\""},
+        DataFileCase{"DATA/chardata000.data", Damage::Piped, false, "not a regular file (a named pipe)"},
+        DataFileCase{"DATA/skillList.data", Damage::Removed, false, "cannot open: No such file or directory"},
+        DataFileCase{"DATA/skillList.data", Damage::Emptied, false, "no skills for \"ガルデン\""},
+        DataFileCase{"DATA/skillList.data", Damage::CutInHalf, false, "the skills of \"ノエラ\" cannot be read whole"},
+        DataFileCase{"DATA/skillList.data", Damage::RandomBytes, false, "no skills for \"ガルデン\""},
+        DataFileCase{"DATA/skillList.data", Damage::Piped, false, "not a regular file (a named pipe)"},
+        DataFileCase{"DATA/atk.data", Damage::Removed, false, "cannot open: No such file or directory"},
+        DataFileCase{"DATA/atk.data", Damage::Emptied, false,
+                     "the area \"slash\": it occurs nowhere (for the skill \"攻撃\" of \"ガルデン\")"},
+        DataFileCase{"DATA/atk.data", Damage::CutInHalf, false,
+                     "the area \"aura\": corner 2 x of quad 4 cannot be read (for the skill \"ヒールオール\" of \"エルミナ\")"},
+        DataFileCase{"DATA/atk.data", Damage::RandomBytes, false,
+                     "the area \"slash\": it occurs nowhere (for the skill \"攻撃\" of \"ガルデン\")"},
+        DataFileCase{"DATA/atk.data", Damage::Piped, false, "not a regular file (a named pipe)"},
+        DataFileCase{"DATA/mdata.data", Damage::Removed, true,
+                     "cannot open: No such file or directory; the field is flat, without trees"},
+        DataFileCase{"DATA/mdata.data", Damage::Emptied, true, "is empty; the field is flat, without trees"},
+        DataFileCase{"DATA/mdata.data", Damage::CutInHalf, false, "the map: height at x 60, z 120 cannot be read"},
+        DataFileCase{"DATA/mdata.data", Damage::RandomBytes, false, "the map: the cell count along z cannot be read"},
+        DataFileCase{"DATA/mdata.data", Damage::Piped, true,
+                     "not a regular file (a named pipe); the field is flat, without trees"},
+        DataFileCase{"DATA/effect.data", Damage::Removed, true,
+                     "cannot open: No such file or directory; the actions show no effects"},
+        DataFileCase{"DATA/effect.data", Damage::Emptied, true, "is empty; the actions show no effects"},
+        DataFileCase{"DATA/effect.data", Damage::CutInHalf, false,
+                     "the cues of \"サンダー\" of \"ノエラ\": the count is 4 but 1 cues can be read"},
+        DataFileCase{"DATA/effect.data", Damage::Piped, true,
+                     "not a regular file (a named pipe); the actions show no effects"}),
     DataFileCaseName);
 
 // Cues are looked up only when an action fires: a skill without any is played without effects, and the

@@ -1,6 +1,7 @@
 // `cmake --install` into a temporary prefix, then the installed launcher as a player starts it: a home of
 // its own, headless. The player's folder gets the score file made from the shipped table, once.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -8,6 +9,8 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
@@ -51,13 +54,16 @@ class InstalledGame : public ::testing::Test {
   static fs::path Content() { return Prefix() / "share/kaldo"; }
   static std::string DefaultScores() { return ReadAll(Content() / "DATA/Score.default.data"); }
 
-  // The installed launcher with only these variables of the player's set (HOME, XDG_DATA_HOME).
-  static ChildResult Play(const std::map<std::string, std::optional<std::string>>& player) {
+  // The installed launcher with only these variables of the player's set (HOME, XDG_DATA_HOME), started
+  // through `through` (a program and its arguments) when given.
+  static ChildResult Play(const std::map<std::string, std::optional<std::string>>& player,
+                          std::vector<std::string> through = {}) {
     std::map<std::string, std::optional<std::string>> env = {
         {"HOME", std::nullopt},          {"XDG_DATA_HOME", std::nullopt},  {"SDL_VIDEODRIVER", "offscreen"},
         {"SDL_AUDIODRIVER", "dummy"},    {"ASAN_OPTIONS", "detect_leaks=0"}};
     for (const auto& [name, value] : player) env[name] = value;
-    return RunChild({(Prefix() / "bin/kaldo").string(), "--headless", "--quit-after", "1500"}, env, root_->Path());
+    through.insert(through.end(), {(Prefix() / "bin/kaldo").string(), "--headless", "--quit-after", "1500"});
+    return RunChild(through, env, root_->Path());
   }
 
   static inline TempDir* root_ = nullptr;
@@ -120,6 +126,94 @@ INSTANTIATE_TEST_SUITE_P(
                       PlayerCase{"FirstStartUnderXdgDataHome", true, nullptr},
                       PlayerCase{"GradesAlreadyKept", false,
                                  "1,4,\r\n1,2,\r\n0,0,\r\n0,0,\r\n0,0,\r\n0,0,\r\n0,0,\r\n0,0,\r\n0,0,\r\n"}));
+
+// ---- A player's folder that cannot be written ----
+
+// Folders whose write permission is taken away for a test's time and given back afterwards.
+class WritesRefused {
+ public:
+  explicit WritesRefused(std::vector<fs::path> folders) : folders_(std::move(folders)) {
+    for (const fs::path& f : folders_) fs::permissions(f, kWrite, fs::perm_options::remove);
+  }
+  ~WritesRefused() {
+    for (const fs::path& f : folders_) fs::permissions(f, kWrite, fs::perm_options::add);
+  }
+  WritesRefused(const WritesRefused&) = delete;
+  WritesRefused& operator=(const WritesRefused&) = delete;
+
+ private:
+  static constexpr fs::perms kWrite = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+  std::vector<fs::path> folders_;
+};
+
+// What to start a program through so that the folders' modes hold for it: nothing for a user; for root,
+// whom modes do not stop, setpriv without the capabilities that override them.
+std::vector<std::string> HeldByModes() {
+  if (geteuid() != 0) return {};
+  for (const char* setpriv : {"/usr/bin/setpriv", "/bin/setpriv"})
+    if (fs::exists(setpriv)) return {setpriv, "--bounding-set=-dac_override,-dac_read_search", "--"};
+  return {};
+}
+
+struct ReadOnlyCase {
+  const char* name;
+  bool startedBefore;  // the player's folder was made by an earlier start
+  const char* gone;    // then this, in the player's folder, was removed (null: nothing)
+  const char* line;    // the launcher's line, "@" standing for the player's folder (null: the game starts)
+};
+void PrintTo(const ReadOnlyCase& c, std::ostream* os) { *os << c.name; }
+
+class InstalledGameInAReadOnlyFolder : public InstalledGame, public ::testing::WithParamInterface<ReadOnlyCase> {};
+
+// The data folder, the player's folder and its DATA/ can be read but not written: the game starts when
+// everything is in place, and otherwise the launcher names the first thing it could not make, and where.
+TEST_P(InstalledGameInAReadOnlyFolder, StartsWhenAllIsInPlaceAndOtherwiseNamesWhatItCannotMake) {
+  const ReadOnlyCase& c = GetParam();
+  TempDir player("kaldo_player");
+  const fs::path base = player.Path() / "xdg data", folder = base / "kaldo";
+  const std::map<std::string, std::optional<std::string>> env = {{"XDG_DATA_HOME", base.string()}};
+  fs::create_directories(base);
+  if (c.startedBefore) {
+    ASSERT_EQ(Play(env).exitCode, 0);
+  }
+  if (c.gone) {
+    ASSERT_TRUE(fs::remove(folder / c.gone)) << c.gone;
+  }
+  std::vector<fs::path> folders = {base};
+  for (const fs::path& f : {folder, folder / "DATA"})
+    if (fs::is_directory(f)) folders.push_back(f);
+  const std::string scores = fs::exists(folder / "DATA/Score.data") ? ReadAll(folder / "DATA/Score.data") : "";
+
+  WritesRefused refused(folders);
+  const std::vector<std::string> through = HeldByModes();
+  std::vector<std::string> probe = through;
+  probe.insert(probe.end(), {"/bin/sh", "-c", ": > \"$0/probe\"", base.string()});
+  if (RunChild(probe).exitCode == 0) GTEST_SKIP() << "a folder without write permission is written to here";
+
+  const ChildResult run = Play(env, through);
+  if (!c.line) {
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(FailureLines(run.output), "");
+    EXPECT_EQ(ReadAll(folder / "DATA/Score.data"), scores);
+    return;
+  }
+  std::string line = c.line;
+  line.replace(line.find('@'), 1, folder.string());
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.output, line + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Players, InstalledGameInAReadOnlyFolder,
+    ::testing::Values(
+        ReadOnlyCase{"EverythingInPlace", true, nullptr, nullptr},
+        ReadOnlyCase{"NothingMadeYet", false, nullptr,
+                     "kaldo: player folder \"@/DATA\": cannot be made: Permission denied"},
+        ReadOnlyCase{"ALinkMissing", true, "BMP",
+                     "kaldo: link to the game's content \"@/BMP\": cannot be made: Permission denied"},
+        ReadOnlyCase{"TheScoreFileMissing", true, "DATA/Score.data",
+                     "kaldo: score file \"@/DATA/Score.data\": cannot be made: Permission denied"}),
+    [](const ::testing::TestParamInfo<ReadOnlyCase>& info) { return std::string(info.param.name); });
 
 TEST_F(InstalledGame, WithoutAHomeSaysSoAndStartsNothing) {
   const ChildResult run = Play({});

@@ -75,7 +75,7 @@ TEST(MusicLengthFuzz, MutatedStreamsGiveALengthOrNoneWithoutCrashing) {
         case 2: s.resize(at); break;
         case 3: s.insert(at, std::string(1 + rng() % 5, static_cast<char>(rng()))); break;
       }
-      if (s.empty()) s = "x";
+      if (s.empty()) s.push_back('x');
     }
     bool ok = false;
     uint32_t ms = Length(s, &ok);

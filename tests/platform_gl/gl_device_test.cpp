@@ -575,6 +575,21 @@ TEST_F(GLDeviceTest, ReleasingFreedResourcesLeavesThePictureAndTheDrawsAfterIt) 
   kept->Release();
 }
 
+// The release's clears are for llvmpipe's ring of scenes alone (zink on lavapipe has it too); a driver on a
+// graphics card, whatever compiler built its shaders, and softpipe, which keeps no scenes, go without them.
+TEST(GLRenderer, OnlyLlvmpipeHasTheRingOfScenesThatHoldsDeletedTextures) {
+  struct Case {
+    const char* renderer;
+    bool ring;
+  };
+  for (const Case& c : {Case{"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+                        Case{"zink Vulkan 1.3(llvmpipe (LLVM 15.0.6, 256 bits) (MESA_LLVMPIPE))", true},
+                        Case{"softpipe", false}, Case{"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+                        Case{"AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-18-amd64)", false},
+                        Case{"NVIDIA GeForce GTX 1060 6GB/PCIe/SSE2", false}, Case{"", false}, Case{nullptr, false}})
+    EXPECT_EQ(GLDevice::RendererHasSceneRing(c.renderer), c.ring) << (c.renderer ? c.renderer : "no renderer");
+}
+
 // Blended vertices: the first weight goes to world 0, what is left to world 1.
 TEST_F(GLDeviceTest, VertexBlendingMixesTwoWorldMatrices) {
   Matrix left, right;

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "scene_fixture.h"
 #include "scenes/result.h"
 #include "scenes/starting.h"
+#include "tests/support/hostile_files.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_data.h"
 
@@ -120,14 +122,38 @@ TEST_F(ResultScene, LostBattleHandsOverToANewTitle) {
   EXPECT_EQ(TempDataDir::Read("DATA/Score.data"), Lines(kNoGrades));
 }
 
-TEST_F(ResultScene, MissingReferencesEndTheProgramAndLeaveTheScoresAlone) {
+struct UnreadableReferencesCase {
+  const char* name;
+  std::optional<SpecialFile> standIn;  // what is there in place of the file; nothing at all when empty
+  const char* reason;
+};
+void PrintTo(const UnreadableReferencesCase& c, std::ostream* os) { *os << c.name; }
+
+class UnreadableReferences : public ResultScene, public ::testing::WithParamInterface<UnreadableReferencesCase> {};
+
+TEST_P(UnreadableReferences, EndTheProgramSayingWhyAndLeaveTheScoresAlone) {
+  const UnreadableReferencesCase& c = GetParam();
   const std::string scores = Lines(With(kNoGrades, 0, "1,1,"), "\n");  // LF: a rewrite would show
   TempDataDir::Write("DATA/Score.data", scores);
   std::remove("DATA/Result.data");
-  Make(14, 300, 0, 0);
+  if (c.standIn) {
+    ASSERT_TRUE(MakeSpecialFile(*c.standIn, "DATA/Result.data"));
+  }
+  LogCapture log;
+  WithinSeconds(20, "the result scene", [&] { Make(14, 300, 0, 0); });
   EXPECT_EQ(PendingQuitCode(), 1);
   EXPECT_EQ(TempDataDir::Read("DATA/Score.data"), scores);
+  const std::string line = std::string("kaldo: reference values \"DATA/Result.data\": ") + c.reason;
+  EXPECT_EQ(log.Lines(), std::vector<std::string>{line});
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, UnreadableReferences,
+    ::testing::Values(
+        UnreadableReferencesCase{"Missing", std::nullopt, "cannot open: No such file or directory"},
+        UnreadableReferencesCase{"NamedPipe", SpecialFile::Pipe, "not a regular file (a named pipe)"},
+        UnreadableReferencesCase{"Folder", SpecialFile::Folder, "not a regular file (a folder)"}),
+    [](const ::testing::TestParamInfo<UnreadableReferencesCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ResultScene, ReferencesMissingForTheDifficultyAreNotRecordedAgainst) {
   const std::string scores = Lines(kNoGrades, "\n");

@@ -17,7 +17,9 @@ constexpr uint32_t kDataId = 0x61746164;
 
 class WaveReadTest : public ::testing::Test {
  protected:
-  std::string Write(const std::string& bytes) { return dir_.Write("w" + std::to_string(n_++) + ".wav", bytes); }
+  std::string Write(const std::string& bytes) {
+    return dir_.Write(std::string("w") + std::to_string(n_++) + ".wav", bytes);
+  }
   ScratchDir dir_;
   int n_ = 0;
 };

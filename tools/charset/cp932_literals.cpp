@@ -117,7 +117,7 @@ class Lexer {
     const bool raw = word == "R" || word == "u8R" || word == "uR" || word == "UR" || word == "LR";
     if (raw && src_[i_] == '"') {
       const size_t open = src_.find('(', i_);
-      const std::string delim = ")" + src_.substr(i_ + 1, open - i_ - 1) + "\"";
+      const std::string delim = std::string(")") + src_.substr(i_ + 1, open - i_ - 1) + "\"";
       const size_t end = open == std::string::npos ? std::string::npos : src_.find(delim, open);
       CopyTo(end == std::string::npos ? n_ : end + delim.size(), word == "R");
     } else if (word == "u8" || word == "u" || word == "U" || word == "L") {

@@ -28,7 +28,8 @@ struct Font {
     face = nullptr;
     if (FT_New_Face(lib, file.c_str(), 0, &face)) {
       face = nullptr;
-      throw std::runtime_error("font \"" + file.string() + "\": cannot be opened (install fonts-ipafont-gothic)");
+      throw std::runtime_error(std::string("font \"") + file.string() +
+                               "\": cannot be opened (install fonts-ipafont-gothic)");
     }
   }
   const Glyph& get(uint32_t cp, int size, bool bold) {

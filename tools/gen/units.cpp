@@ -332,7 +332,7 @@ SkinModel buildHero(const HeroStyle& st, const std::string& texPath) {
   // Special skills: the main moment of each falls near 45% of its period.
   int n = 0;
   for (Motion mo : st.skills) {
-    std::string name = "Skill" + std::to_string(n++);
+    std::string name = std::string("Skill") + std::to_string(n++);
     m.sets.push_back({name, 5504, 36, [=](float ph, std::vector<FramePose>& p) {
                         float r = smoothstep(0.6f, 0.86f, ph);
                         switch (mo) {

@@ -28,7 +28,7 @@ void writeFile(const fs::path& p, const std::string& bytes) {
   {
     std::ofstream f(part, std::ios::binary | std::ios::trunc);
     f.write(bytes.data(), std::streamsize(bytes.size()));
-    if (!f) throw std::runtime_error("cannot write " + p.string());
+    if (!f) throw std::runtime_error(std::string("cannot write ") + p.string());
   }
   commit(part, p);
 }
@@ -82,13 +82,13 @@ void writePNG(const fs::path& p, const Image& img) {
   fs::create_directories(p.parent_path());
   const fs::path part = partName(p);
   FILE* f = std::fopen(part.c_str(), "wb");
-  if (!f) throw std::runtime_error("cannot write " + p.string());
+  if (!f) throw std::runtime_error(std::string("cannot write ") + p.string());
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
     std::fclose(f);
-    throw std::runtime_error("png error " + p.string());
+    throw std::runtime_error(std::string("png error ") + p.string());
   }
   png_init_io(png, f);
   png_set_compression_level(png, 6);
@@ -119,7 +119,7 @@ void writeJPEG(const fs::path& p, const Image& img, int quality) {
   fs::create_directories(p.parent_path());
   const fs::path part = partName(p);
   FILE* f = std::fopen(part.c_str(), "wb");
-  if (!f) throw std::runtime_error("cannot write " + p.string());
+  if (!f) throw std::runtime_error(std::string("cannot write ") + p.string());
   jpeg_compress_struct cinfo;
   jpeg_error_mgr jerr;
   cinfo.err = jpeg_std_error(&jerr);
@@ -179,7 +179,7 @@ void writeMP3(const fs::path& p, const std::vector<float>& left, const std::vect
   // Constant bit rate, fixed quality, joint stereo, no replay-gain analysis and no ID3 tag: the same samples
   // give the same bytes. The info frame ahead of the music declares the encoder's delay and padding.
   std::unique_ptr<lame_global_flags, int (*)(lame_global_flags*)> lame(lame_init(), lame_close);
-  if (!lame) throw std::runtime_error("cannot start the MP3 encoder for " + p.string());
+  if (!lame) throw std::runtime_error(std::string("cannot start the MP3 encoder for ") + p.string());
   lame_set_num_channels(lame.get(), 2);
   lame_set_in_samplerate(lame.get(), 44100);
   lame_set_out_samplerate(lame.get(), 44100);
@@ -190,7 +190,8 @@ void writeMP3(const fs::path& p, const std::vector<float>& left, const std::vect
   lame_set_findReplayGain(lame.get(), 0);
   lame_set_write_id3tag_automatic(lame.get(), 0);
   lame_set_bWriteVbrTag(lame.get(), 1);
-  if (lame_init_params(lame.get()) < 0) throw std::runtime_error("MP3 encoder refused its settings for " + p.string());
+  if (lame_init_params(lame.get()) < 0)
+    throw std::runtime_error(std::string("MP3 encoder refused its settings for ") + p.string());
 
   std::string bytes;
   std::vector<short> l, r;
@@ -203,17 +204,17 @@ void writeMP3(const fs::path& p, const std::vector<float>& left, const std::vect
     for (size_t i = 0; i < n; ++i) l[i] = pcm16(left[at + i]), r[i] = pcm16(right[at + i]);
     buf.resize(n * 5 / 4 + 7200);  // the worst case the encoder documents
     const int got = lame_encode_buffer(lame.get(), l.data(), r.data(), int(n), buf.data(), int(buf.size()));
-    if (got < 0) throw std::runtime_error("MP3 encoder failed for " + p.string());
+    if (got < 0) throw std::runtime_error(std::string("MP3 encoder failed for ") + p.string());
     bytes.append(reinterpret_cast<const char*>(buf.data()), size_t(got));
   }
   buf.resize(7200);
   const int tail = lame_encode_flush(lame.get(), buf.data(), int(buf.size()));
-  if (tail < 0) throw std::runtime_error("MP3 encoder failed for " + p.string());
+  if (tail < 0) throw std::runtime_error(std::string("MP3 encoder failed for ") + p.string());
   bytes.append(reinterpret_cast<const char*>(buf.data()), size_t(tail));
   // The encoder left room for the info frame at the start; it is known only now.
   const size_t info = lame_get_lametag_frame(lame.get(), buf.data(), buf.size());
   if (info == 0 || info > buf.size() || info > bytes.size())
-    throw std::runtime_error("MP3 encoder gave no info frame for " + p.string());
+    throw std::runtime_error(std::string("MP3 encoder gave no info frame for ") + p.string());
   bytes.replace(0, info, reinterpret_cast<const char*>(buf.data()), info);
   writeFile(p, bytes);
 }
