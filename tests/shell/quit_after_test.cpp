@@ -4,7 +4,7 @@
 #include <string>
 
 #include "tests/support/child_process.h"
-#include "tests/support/hostile_files.h"
+#include "tests/support/hostile_files.h"  // WithinSeconds
 #include "tests/support/temp_dir.h"
 
 // A game that ends before the time has come (here at its start, in a folder without the game's files) ends
