@@ -5,9 +5,12 @@
 //   --battle HHHH:M   start a battle at once: H = 1 for each hero taking part (in the settings order),
 //                     M = difficulty 0, 1 or 2 (for looking at the battle without the title)
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <stop_token>
 #include <string>
 #include <thread>
 
@@ -80,17 +83,27 @@ int main(int argc, char** argv) {
   }
   Scenes = GameScenes(directBattle ? &shortcut : nullptr);
   if (!HostInit(config)) return 1;
-  std::thread quitter;
+  std::jthread quitter;
   if (quitAfterMs >= 0) {
-    quitter = std::thread([quitAfterMs] {
+    quitter = std::jthread([quitAfterMs](std::stop_token stop) {
+      // Its waits end as soon as the game has ended by itself: the program's end never waits for the time.
+      std::mutex waitLock;
+      std::condition_variable_any stopped;
+      std::unique_lock<std::mutex> lock(waitLock);
+      const auto stopRequested = [&stop] { return stop.stop_requested(); };
       // Count from the moment the window exists: a key posted before it would reach no window.
-      while (!GetMainWindow()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      std::this_thread::sleep_for(std::chrono::milliseconds(quitAfterMs));
-      host_input::PostKeyDown(VK_ESCAPE);
+      while (!GetMainWindow())
+        if (stopped.wait_for(lock, stop, std::chrono::milliseconds(10), stopRequested)) return;
+      if (!stopped.wait_for(lock, stop, std::chrono::milliseconds(quitAfterMs), stopRequested))
+        host_input::PostKeyDown(VK_ESCAPE);
     });
-    quitter.detach();
   }
   int result = WinMain(nullptr, nullptr, nullptr, 1);
+  // Joined before the program's end destroys the message queue, which its key may still be reaching.
+  if (quitter.joinable()) {
+    quitter.request_stop();
+    quitter.join();
+  }
   HostShutdown();
   return result;
 }

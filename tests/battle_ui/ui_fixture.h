@@ -9,6 +9,7 @@
 
 #include "battle/battle.h"
 #include "battle/battle_ui.h"
+#include "battle/run_state.h"
 #include "platform/gfx/device.h"
 #include "platform/gfx/sprite.h"
 #include "shell/xfile.h"
@@ -83,13 +84,14 @@ inline SKILL Skill(const char* name, int16_t cost, int16_t type, uint8_t multi, 
   return s;
 }
 
-// Calls of each animated routine made in this process: their pulse and blink counters run for the whole
-// program, so the expected value of a frame follows from how many frames came before it.
+// Frames each animated routine drew in this case. Their pulse and blink counters last the whole run (they go
+// on from one battle to the next), so a frame's expected value follows from how many came before it; every
+// case starts a run of its own (the run state reset, these at 0), whatever the cases before it drew.
 inline int g_commandFrames = 0;
 inline int g_turnFrames = 0;
 inline int g_statusFrames = 0;
 
-// The highlight pulse of the n-th drawn frame since the program started (1-based).
+// The highlight pulse of the n-th drawn frame since the run started (1-based).
 inline int PulseAt(int n) {
   const int d = (n - 1) % 80;
   return 255 - 5 * (d <= 40 ? d : 80 - d);
@@ -98,6 +100,8 @@ inline int PulseAt(int n) {
 class UiTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ResetBattleRunState();
+    g_commandFrames = g_turnFrames = g_statusFrames = 0;
     device_ = new QuadDevice();
     lpD3DDevice = device_;
     SetStartupDeviceState(device_);

@@ -191,7 +191,8 @@ namespace {
 // A model file rewritten between two loads: the second load reads what the file now holds, while loading
 // the same contents again gives the same mesh (parsed models are kept by their contents).
 TEST(StaticLoad, ReloadFollowsTheFileNotAnEarlierParse) {
-  const std::string file = ::testing::TempDir() + "reload_test.x";
+  const TempDir dir("kaldo_reload");
+  const std::string file = dir.File("reload_test.x");
   const char* path = file.c_str();
   auto write = [path](const char* body) {
     FILE* f = std::fopen(path, "wb");
@@ -221,7 +222,6 @@ TEST(StaticLoad, ReloadFollowsTheFileNotAnEarlierParse) {
     ASSERT_EQ(l.hr, S_OK);
     faces[2] = l.mesh->GetNumFaces();
   }
-  std::remove(path);
   EXPECT_EQ(faces[0], 1u);
   EXPECT_EQ(faces[1], 2u);
   EXPECT_EQ(faces[2], 1u);
@@ -230,7 +230,8 @@ TEST(StaticLoad, ReloadFollowsTheFileNotAnEarlierParse) {
 // Models parsed ahead on another thread load exactly as without it: the same mesh, the same failures
 // logged by the load itself, and a file rewritten after the prefetch loads as it now is.
 TEST(StaticLoad, PrefetchedModelsLoadAsWithout) {
-  const std::string rewritten = ::testing::TempDir() + "prefetch_test.x", broken = ::testing::TempDir() + "broken_test.x";
+  const TempDir dir("kaldo_prefetch");
+  const std::string rewritten = dir.File("prefetch_test.x"), broken = dir.File("broken_test.x");
   auto write = [](const std::string& path, const char* text) {
     FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr);
@@ -272,8 +273,6 @@ TEST(StaticLoad, PrefetchedModelsLoadAsWithout) {
     ASSERT_EQ(l.hr, S_OK);
     EXPECT_EQ(l.mesh->GetNumFaces(), 2u);
   }
-  std::remove(rewritten.c_str());
-  std::remove(broken.c_str());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "skinmesh_test_util.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -33,15 +34,17 @@ TEST_F(SkinMeshTest, DamagedModelFilesNeverCrash) {
   const std::string seeds[] = {ReadFile(SkinFixture("skin_tree.x")), ReadFile(SkinFixture("skin_static.x")),
                                ReadFile(SkinFixture("skin_nobone.x"))};
   std::mt19937 rng(20261214);
+  const TempDir dir("kaldo_skin_fuzz");
+  const std::string file = dir.File("skin_fuzz.x");
   int loaded = 0, failed = 0;
   for (int i = 0; i < 2000; ++i) {
     const std::string damaged = Mutate(seeds[i % 3], rng);
     {
-      std::ofstream out("skin_fuzz.x", std::ios::binary | std::ios::trunc);
+      std::ofstream out(file, std::ios::binary | std::ios::trunc);
       out << damaged;
     }
     SkinMesh m;
-    const HRESULT hr = m.LoadSkinMesh("skin_fuzz.x");
+    const HRESULT hr = m.LoadSkinMesh(file.c_str());
     if (FAILED(hr)) {
       ++failed;
     } else {
@@ -58,7 +61,6 @@ TEST_F(SkinMeshTest, DamagedModelFilesNeverCrash) {
     lpD3DDevice->GetRenderState(D3DRS_VERTEXBLEND, &blend);
     ASSERT_LE(blend, 3u);
   }
-  std::remove("skin_fuzz.x");
   // Both outcomes are exercised.
   EXPECT_GT(loaded, 100);
   EXPECT_GT(failed, 100);
