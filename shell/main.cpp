@@ -6,8 +6,6 @@
 //                     M = difficulty 0, 1 or 2 (for looking at the battle without the title)
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <stop_token>
