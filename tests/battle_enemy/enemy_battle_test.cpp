@@ -17,6 +17,25 @@ namespace {
 class EnemyBattle : public DirectBattle {
  protected:
   EnemyBattle() { window_ = RECT{0, 0, 800, 600}; }
+
+  // The heroes have just ended their turn; the first slime stands a short walk behind the first hero. Runs
+  // frames until the heroes' turn begins again (at most 3000) and gives the phases passed through.
+  std::vector<int> RunEnemyTurnWithASlimeBehindTheHero(Battle* b, int* frames) {
+    CHARDATA_2& hero = b->lpCharData[0];
+    CHARDATA_2& slime = b->lpCharData[1];
+    slime.Pos = D3DXVECTOR3(hero.Pos.x, 0.0f, hero.Pos.z - 10.0f);
+    b->UpdateGroundRei(&slime.Pos);
+    b->Phase = PHASE_ENEMY;
+    b->TarnFlg = true;
+    b->TarnCount = 1;
+    b->Camera = CAMERA_CURSOR;
+    std::vector<int> phases = {b->Phase};
+    for (*frames = 0; b->Phase != PHASE_SELECT && *frames < 3000; ++*frames) {
+      RunFrame();
+      if (phases.back() != b->Phase) phases.push_back(b->Phase);
+    }
+    return phases;
+  }
 };
 
 TEST_F(EnemyBattle, SlimeCloseBehindTheHeroStrikesTheOthersPassAndTheHeroesTurnBegins) {
@@ -24,21 +43,8 @@ TEST_F(EnemyBattle, SlimeCloseBehindTheHeroStrikesTheOthersPassAndTheHeroesTurnB
   ASSERT_EQ(b->CharNum, 5);
   CHARDATA_2& hero = b->lpCharData[0];
   CHARDATA_2& slime = b->lpCharData[1];
-  // The heroes have just ended their turn; the first slime stands a short walk behind the hero.
-  slime.Pos = D3DXVECTOR3(hero.Pos.x, 0.0f, hero.Pos.z - 10.0f);
-  b->UpdateGroundRei(&slime.Pos);
-  b->Phase = PHASE_ENEMY;
-  b->TarnFlg = true;
-  b->TarnCount = 1;
-  b->Camera = CAMERA_CURSOR;
-
-  std::vector<int> phases = {b->Phase};
   int frames = 0;
-  while (b->Phase != PHASE_SELECT && frames < 3000) {
-    RunFrame();
-    ++frames;
-    if (phases.back() != b->Phase) phases.push_back(b->Phase);
-  }
+  const std::vector<int> phases = RunEnemyTurnWithASlimeBehindTheHero(b, &frames);
   ASSERT_EQ(b->Phase, PHASE_SELECT) << frames;
   const std::vector<int> expected = {PHASE_ENEMY, PHASE_ACTION, PHASE_DAMAGE, PHASE_ENEMY, PHASE_SELECT};
   EXPECT_EQ(phases, expected);
@@ -85,22 +91,9 @@ TEST_P(EnemyWithoutItsSets, StillStrikesAndTheHeroesTurnBegins) {
   Battle* b = StartBattle({1, 0, 0, 0}, MODE_EASY);
   ASSERT_FALSE(b->DataMissing);
   CHARDATA_2& hero = b->lpCharData[0];
-  CHARDATA_2& slime = b->lpCharData[1];
-  TakeSets(slime.lpSkinMesh, GetParam());
-  slime.Pos = D3DXVECTOR3(hero.Pos.x, 0.0f, hero.Pos.z - 10.0f);
-  b->UpdateGroundRei(&slime.Pos);
-  b->Phase = PHASE_ENEMY;
-  b->TarnFlg = true;
-  b->TarnCount = 1;
-  b->Camera = CAMERA_CURSOR;
-
-  std::vector<int> phases = {b->Phase};
+  TakeSets(b->lpCharData[1].lpSkinMesh, GetParam());
   int frames = 0;
-  while (b->Phase != PHASE_SELECT && frames < 3000) {
-    RunFrame();
-    ++frames;
-    if (phases.back() != b->Phase) phases.push_back(b->Phase);
-  }
+  const std::vector<int> phases = RunEnemyTurnWithASlimeBehindTheHero(b, &frames);
   ASSERT_EQ(b->Phase, PHASE_SELECT) << "still in phase " << b->Phase << " after " << frames << " frames";
   // The action is one of no length: it starts and ends within the update that chose it.
   const std::vector<int> expected = {PHASE_ENEMY, PHASE_DAMAGE, PHASE_ENEMY, PHASE_SELECT};
